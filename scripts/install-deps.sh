@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build needs, and only those that are missing.
+# Usage: scripts/install-deps.sh GROUP...   (groups: build, test, bench, fuzz, package)
+# Quiet when everything is already there; says what it installs otherwise.
+set -euo pipefail
+
+packages_of() {
+  case "$1" in
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev" ;;
+    test)    echo "libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils faketime" ;;
+    bench)   echo "libbenchmark-dev xvfb xauth xdotool x11-utils time" ;;
+    fuzz)    echo "clang libclang-rt-14-dev" ;;
+    package) echo "dpkg-dev file" ;;
+    *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
+  esac
+}
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "install-deps: not a Debian system; make sure these are installed: $(for g in "$@"; do packages_of "$g"; done | tr '\n' ' ')" >&2
+  exit 0
+fi
+
+missing=()
+for group in "$@"; do
+  for pkg in $(packages_of "$group"); do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    if [[ "$status" != *"install ok installed"* ]]; then
+      [[ " ${missing[*]-} " == *" $pkg "* ]] || missing+=("$pkg")
+    fi
+  done
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "narrowfont: installing missing packages: ${missing[*]}"
+install=(apt-get install -y --no-install-recommends "${missing[@]}")
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "narrowfont: cannot install as $(id -un) without sudo; as root, run:" >&2
+  echo "  apt-get update && ${install[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" "${install[@]}" -qq; }; then
+  echo "narrowfont: installing failed; as root, run:" >&2
+  echo "  apt-get update && ${install[*]}" >&2
+  exit 1
+fi

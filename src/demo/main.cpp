@@ -1,0 +1,6 @@
+#include "font/load_font.h"
+
+int main() {
+  narrowfont::LoadFont();
+  return 0;
+}
