@@ -59,7 +59,9 @@ TEST_F(LoadFontTest, EveryValueMatchesItsRecordText) {
       const int expected = std::stoi(pair, nullptr, 16);
       EXPECT_EQ(FontByte(static_cast<std::int16_t>(20 * a + b)), expected)
           << "record " << a << " value " << b;
-      if (b < 20) EXPECT_EQ(record.text[3 * b - 1], ' ');
+      if (b < 20) {
+        EXPECT_EQ(record.text[3 * b - 1], ' ');
+      }
     }
   }
 }

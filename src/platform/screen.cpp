@@ -1,0 +1,14 @@
+#include "platform/screen.h"
+
+namespace narrowfont {
+
+Screen EgaScreen;
+
+void ClearScreen() {
+  EgaScreen.pixels.fill(0);
+  EgaScreen.cursor_row = 1;
+  EgaScreen.cursor_column = 1;
+  EgaScreen.changed = true;
+}
+
+}  // namespace narrowfont

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace narrowfont {
+
+// Where and in which colours the glyph renderers draw. Set by the demonstration before each
+// group of drawing calls, read by the renderers at the moment of each call.
+// A glyph at row position R and character position P covers the pixel columns
+// P*CharPitch + 1 .. P*CharPitch + 4 and the rows R*LinePitch .. R*LinePitch + 7.
+extern std::int16_t CharPitch;
+extern std::int16_t LinePitch;
+extern std::int16_t BackColour;  // for glyph bits that are 0
+extern std::int16_t ForeColour;  // for glyph bits that are 1
+
+}  // namespace narrowfont

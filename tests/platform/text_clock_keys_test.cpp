@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock_text.h"
+#include "platform/text_font.h"
+#include "support/screen_fixture.h"
+
+namespace narrowfont {
+namespace {
+
+using ServicesTest = testing::ScreenTest;
+
+TEST_F(ServicesTest, GraphicsModeStartsBlackWithTheCursorHome) {
+  FillWithNoise(2);
+  SetTextCursor(9, 9);
+  SetScreenMode(kGraphicsMode);
+  EXPECT_EQ(CountColour(0), kScreenWidth * kScreenHeight);
+  EXPECT_EQ(EgaScreen.cursor_row, 1);
+  EXPECT_EQ(EgaScreen.cursor_column, 1);
+  EXPECT_TRUE(platform_.graphics_shown());
+  SetScreenMode(kTextMode);
+  EXPECT_FALSE(platform_.graphics_shown());
+}
+
+TEST_F(ServicesTest, WriteTextFillsCellsFromTheCursorAndEndsTheLine) {
+  FillWithNoise(6);
+  SetTextCursor(2, 3);
+  WriteText("A\xDB");
+  for (int dy = 0; dy < kTextCellHeight; ++dy) {
+    for (int dx = 0; dx < kTextCellWidth; ++dx) {
+      const bool ink = (TextFont['A'][dy] >> (7 - dx)) & 1;
+      ASSERT_EQ(Pixel(16 + dx, 14 + dy), ink ? 15 : 0);
+      ASSERT_EQ(Pixel(24 + dx, 14 + dy), 15);  // the full block of the second cell
+    }
+  }
+  EXPECT_EQ(EgaScreen.cursor_row, 3);
+  EXPECT_EQ(EgaScreen.cursor_column, 1);
+}
+
+TEST_F(ServicesTest, WriteTextWrapsAfterColumn80AndClipsBelowTheScreen) {
+  SetTextCursor(1, 80);
+  WriteText("\xDB\xDB");
+  EXPECT_EQ(CountColour(15, 632, 0, 639, 13), 8 * 14);
+  EXPECT_EQ(CountColour(15, 0, 14, 7, 27), 8 * 14);
+  EXPECT_EQ(EgaScreen.cursor_row, 3);
+  SetTextCursor(25, 1);
+  WriteText("\xDB");  // the last row is cut to the screen's 350 lines
+  EXPECT_EQ(CountColour(15, 0, 336, 7, 349), 8 * 14);
+  SetTextCursor(26, 1);
+  WriteText("\xDB\xDB");
+  SetTextCursor(-32768, -32768);
+  WriteText("\xDB");
+  EXPECT_EQ(CountColour(15), 3 * 8 * 14);
+}
+
+TEST_F(ServicesTest, TimeOfDayIsTwoDigitsEachWithColons) {
+  struct TimeCase {
+    ClockTime time;
+    const char* text;
+  };
+  const TimeCase cases[] = {
+      {{0, 0, 0}, "00:00:00"}, {{23, 59, 59}, "23:59:59"}, {{9, 5, 7}, "09:05:07"}, {{12, 30, 0}, "12:30:00"},
+  };
+  for (const TimeCase& c : cases) {
+    platform_.SetTime(c.time);
+    EXPECT_EQ(TimeOfDay(), c.text);
+  }
+}
+
+TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
+  const char* saved = std::getenv("TZ");
+  const std::string old = saved ? saved : "";
+  struct ZoneCase {
+    const char* zone;
+    std::time_t moment;
+    const char* text;
+  };
+  const ZoneCase cases[] = {
+      {"UTC0", 86399, "23:59:59"},       {"UTC0", 86400, "00:00:00"},
+      {"XYZ-5", 86399 - 5 * 3600, "23:59:59"}, {"XYZ-5", 86400 - 5 * 3600, "00:00:00"},
+      {"ABC+3:30", 86400 + 3 * 3600 + 1800 + 61, "00:01:01"},
+  };
+  for (const ZoneCase& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(FormatClockTime(LocalClockTime(c.moment)), c.text) << c.zone << " " << c.moment;
+  }
+  if (saved) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(ServicesTest, PollKeyHandsOutWaitingKeysOnceAndOtherwiseNothing) {
+  platform_.QueueKey("x", 2);
+  platform_.QueueKey(std::string("\0;", 2));
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "x");
+  EXPECT_EQ(PollKey(), std::string("\0;", 2));
+  EXPECT_EQ(PollKey(), "");
+}
+
+}  // namespace
+}  // namespace narrowfont
