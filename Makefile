@@ -1,30 +1,67 @@
-# The commands a user types. The build itself is CMake's; this file only sets it up and runs it.
+# The commands a user types. The build itself is CMake's; this file sets it up and runs it.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test deps-build deps-test clean
+.PHONY: all build run test test-sanitized bench fuzz soak install package test-package clean
 
 all: build
 
-deps-build:
-	@scripts/install-deps.sh build
-
-deps-test:
-	@scripts/install-deps.sh build test
-
 $(BUILD_DIR)/CMakeCache.txt:
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  $(CMAKE_FLAGS) >/dev/null
 
-build: deps-build $(BUILD_DIR)/CMakeCache.txt
+build:
+	@scripts/install-deps.sh build
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	@$(BUILD_DIR)/narrowfont
 
-test: deps-test $(BUILD_DIR)/CMakeCache.txt
+# The whole suite: unit tests, the end-to-end test in a real X server, and the suite again
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+test:
+	@scripts/install-deps.sh build test
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized
+
+test-sanitized:
+	@scripts/install-deps.sh build test
+	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON \
+	  -DNARROWFONT_WINDOW=OFF >/dev/null
+	@cmake --build build-sanitized -j $(JOBS)
+	@cd build-sanitized && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@scripts/install-deps.sh build bench
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=OFF \
+	  -DNARROWFONT_BENCH=ON >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bench/run.sh build-bench
+
+fuzz:
+	@scripts/install-deps.sh build fuzz
+	@scripts/fuzz.sh $(or $(FUZZ_SECONDS),60)
+
+soak:
+	@scripts/install-deps.sh build test
+	@$(MAKE) --no-print-directory build
+	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
+
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	@scripts/install-deps.sh package
+	@cd $(BUILD_DIR) && cpack -G DEB
+
+test-package: package
+	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-sanitized build-bench build-fuzz
