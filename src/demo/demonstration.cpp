@@ -13,7 +13,9 @@ namespace {
 // Texts in code page 437: "\xE1" is the sharp s; \xDA \xC4 \xBF \xB3 \xC0 \xD9 are the box
 // corners, lines and bars.
 constexpr std::string_view kTitle = "Alle ASCII-Zeichen von 32 bis 255:";
-constexpr std::string_view kWideSample = "Gro\xE1" "er Zeichenabstand";
+constexpr std::string_view kWideSample =
+    "Gro\xE1"
+    "er Zeichenabstand";
 constexpr std::string_view kNarrowerSample = "Kleinerer Zeichenabstand";
 constexpr std::string_view kNarrowestSample = " Kleinster Zeichenabstand";
 constexpr std::string_view kInvertedSample = " Negativ-Schrift ";

@@ -7,7 +7,7 @@
 namespace narrowfont {
 
 inline constexpr std::size_t kFontRecordCount = 45;
-inline constexpr std::size_t kFontRecordLength = 59;   // 20 values "HH", blank-separated
+inline constexpr std::size_t kFontRecordLength = 59;  // 20 values "HH", blank-separated
 inline constexpr std::size_t kValuesPerRecord = 20;
 inline constexpr int kFirstFontRecordLabel = 1090;
 

@@ -29,7 +29,9 @@ inline bool OnScreen(int x, int y) {
 }
 
 // A colour attribute as the four bit planes hold it.
-inline std::uint8_t PlaneColour(std::int16_t colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
+inline std::uint8_t PlaneColour(std::int16_t colour) {
+  return static_cast<std::uint8_t>(colour & 0x0F);
+}
 
 // Stores a pixel that is known to be on the screen.
 inline void StorePixel(int x, int y, std::uint8_t colour) {

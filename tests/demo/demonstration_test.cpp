@@ -58,7 +58,8 @@ TEST_F(DemonstrationTest, TitleSitsInTheTextCellsOfRowOne) {
     const auto& glyph = TextFont[static_cast<unsigned char>(title[i])];
     for (int dy = 0; dy < 14; ++dy)
       for (int dx = 0; dx < 8; ++dx)
-        ASSERT_EQ(Pixel(16 + 8 * static_cast<int>(i) + dx, dy), (glyph[dy] >> (7 - dx)) & 1 ? 15 : 0);
+        ASSERT_EQ(Pixel(16 + 8 * static_cast<int>(i) + dx, dy),
+                  (glyph[dy] >> (7 - dx)) & 1 ? 15 : 0);
   }
   EXPECT_EQ(CountColour(15, 0, 0, 639, 13), CountColour(15, 16, 0, 287, 13));
 }
@@ -74,7 +75,10 @@ TEST_F(DemonstrationTest, ChartShowsEveryCodeOnceInYellow) {
 }
 
 TEST_F(DemonstrationTest, SamplesSitAtTheirPitches) {
-  ExpectText("Gro\xE1" "er Zeichenabstand", 128, 1, 8, 15, 0);
+  ExpectText(
+      "Gro\xE1"
+      "er Zeichenabstand",
+      128, 1, 8, 15, 0);
   ExpectText("Kleinerer Zeichenabstand", 144, 2, 5, 15, 0);
   ExpectText(" Kleinster Zeichenabstand", 160, 2, 4, 15, 0);
   ExpectText(" Negativ-Schrift ", 160, 35, 4, 0, 15);
@@ -87,7 +91,8 @@ TEST_F(DemonstrationTest, SamplesSitAtTheirPitches) {
 }
 
 TEST_F(DemonstrationTest, WidthLineRunsPastTheRightEdge) {
-  for (int position = 3; position <= 159; ++position) ExpectGlyph('A', position * 4 + 1, 104, 15, 0);
+  for (int position = 3; position <= 159; ++position)
+    ExpectGlyph('A', position * 4 + 1, 104, 15, 0);
   EXPECT_EQ(CountColour(15, 0, 104, 12, 111), 0);
 }
 

@@ -19,7 +19,8 @@ class LoadFontTest : public ::testing::Test {
   }
   static std::array<int, 4> Glyph(int code) {
     std::array<int, 4> columns{};
-    for (int i = 0; i < 4; ++i) columns[i] = FontByte(static_cast<std::int16_t>(4 * (code - 32) + 2 + i));
+    for (int i = 0; i < 4; ++i)
+      columns[i] = FontByte(static_cast<std::int16_t>(4 * (code - 32) + 2 + i));
     return columns;
   }
 };

@@ -121,8 +121,10 @@ TEST_F(CircleFillTest, FillCoversTheWholeEmptyScreenAndAMaze) {
   // A serpentine corridor one pixel wide: every other row walled, a gap at alternating ends.
   ClearScreen();
   for (int y = 1; y < kScreenHeight; y += 2) {
-    DrawLine(0, static_cast<std::int16_t>(y), kScreenWidth - 1, static_cast<std::int16_t>(y), 8, 0xFFFF);
-    SetPixel(static_cast<std::int16_t>((y / 2) % 2 ? 0 : kScreenWidth - 1), static_cast<std::int16_t>(y), 0);
+    DrawLine(0, static_cast<std::int16_t>(y), kScreenWidth - 1, static_cast<std::int16_t>(y), 8,
+             0xFFFF);
+    SetPixel(static_cast<std::int16_t>((y / 2) % 2 ? 0 : kScreenWidth - 1),
+             static_cast<std::int16_t>(y), 0);
   }
   FloodFill(0, 0, 2, 8);
   EXPECT_EQ(CountColour(0), 0);

@@ -18,7 +18,8 @@ Points Lit(int colour = 15) {
   Points points;
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
-      if (EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] == colour) points.insert({x, y});
+      if (EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] == colour)
+        points.insert({x, y});
   return points;
 }
 
@@ -57,7 +58,8 @@ TEST_F(DrawLineTest, SolidLinesIncludeBothEndsAndStayConnected) {
     DrawLine(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
              static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2), 15, 0xFFFF);
     const Points points = Lit();
-    ASSERT_EQ(points.size(), static_cast<std::size_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1));
+    ASSERT_EQ(points.size(),
+              static_cast<std::size_t>(std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1));
     ASSERT_TRUE(points.count({x1, y1}) && points.count({x2, y2}));
     for (const auto& [x, y] : points) {  // every pixel has a neighbour, but for one-pixel lines
       bool neighbour = points.size() == 1;

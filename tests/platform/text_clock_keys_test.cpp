@@ -61,7 +61,10 @@ TEST_F(ServicesTest, TimeOfDayIsTwoDigitsEachWithColons) {
     const char* text;
   };
   const TimeCase cases[] = {
-      {{0, 0, 0}, "00:00:00"}, {{23, 59, 59}, "23:59:59"}, {{9, 5, 7}, "09:05:07"}, {{12, 30, 0}, "12:30:00"},
+      {{0, 0, 0}, "00:00:00"},
+      {{23, 59, 59}, "23:59:59"},
+      {{9, 5, 7}, "09:05:07"},
+      {{12, 30, 0}, "12:30:00"},
   };
   for (const TimeCase& c : cases) {
     platform_.SetTime(c.time);
@@ -78,8 +81,10 @@ TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
     const char* text;
   };
   const ZoneCase cases[] = {
-      {"UTC0", 86399, "23:59:59"},       {"UTC0", 86400, "00:00:00"},
-      {"XYZ-5", 86399 - 5 * 3600, "23:59:59"}, {"XYZ-5", 86400 - 5 * 3600, "00:00:00"},
+      {"UTC0", 86399, "23:59:59"},
+      {"UTC0", 86400, "00:00:00"},
+      {"XYZ-5", 86399 - 5 * 3600, "23:59:59"},
+      {"XYZ-5", 86400 - 5 * 3600, "00:00:00"},
       {"ABC+3:30", 86400 + 3 * 3600 + 1800 + 61, "00:01:01"},
   };
   for (const ZoneCase& c : cases) {
@@ -87,7 +92,10 @@ TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
     tzset();
     EXPECT_EQ(FormatClockTime(LocalClockTime(c.moment)), c.text) << c.zone << " " << c.moment;
   }
-  if (saved) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+  if (saved)
+    setenv("TZ", old.c_str(), 1);
+  else
+    unsetenv("TZ");
   tzset();
 }
 

@@ -113,7 +113,10 @@ TEST_F(GlyphRenderersTest, CodesWithoutAGlyphRaiseErrorFiveAndDrawNothing) {
 
   // In a text, the glyphs before the bad byte are drawn; nothing of it or after it.
   BackColour = 0;
-  EXPECT_THROW(DrawText("AB\x1F" "C", 2, 2), IllegalFunctionCall);
+  EXPECT_THROW(DrawText("AB\x1F"
+                        "C",
+                        2, 2),
+               IllegalFunctionCall);
   for (const int left : {25, 33}) {
     EXPECT_EQ(CountColour(15, left, 16, left + 3, 23) + CountColour(0, left, 16, left + 3, 23), 32);
   }
@@ -132,13 +135,13 @@ TEST_F(GlyphRenderersTest, CellsAcrossTheEdgesKeepTheirVisiblePart) {
     int visible;  // pixels of the full block left on the screen
   };
   const EdgeCase cases[] = {
-      {1, 1, 0, -3, 16},       // x -2..1: two columns on the screen
-      {4, 8, 0, 159, 24},      // x 637..640: three columns
-      {4, 8, 0, 160, 0},       // x 641..644: none
-      {4, 1, -4, 10, 16},      // y -4..3: four rows
-      {4, 1, 346, 10, 16},     // y 346..353: four rows
-      {4, 8, 0, -2, 0},        // x -7..-4
-      {16384, 8, 1, 2, 0},     // x 32769.. wraps to -32767..: off the screen
+      {1, 1, 0, -3, 16},    // x -2..1: two columns on the screen
+      {4, 8, 0, 159, 24},   // x 637..640: three columns
+      {4, 8, 0, 160, 0},    // x 641..644: none
+      {4, 1, -4, 10, 16},   // y -4..3: four rows
+      {4, 1, 346, 10, 16},  // y 346..353: four rows
+      {4, 8, 0, -2, 0},     // x -7..-4
+      {16384, 8, 1, 2, 0},  // x 32769.. wraps to -32767..: off the screen
   };
   for (const EdgeCase& c : cases) {
     ClearScreen();

@@ -24,7 +24,9 @@ class ScreenTest : public ::testing::Test {
   }
   void TearDown() override { InstallPlatform(nullptr); }
 
-  static int Pixel(int x, int y) { return EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }
+  static int Pixel(int x, int y) {
+    return EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+  }
 
   static void FillWithNoise(unsigned seed) {
     std::mt19937 random(seed);
