@@ -33,11 +33,15 @@ inline std::uint8_t PlaneColour(std::int16_t colour) {
   return static_cast<std::uint8_t>(colour & 0x0F);
 }
 
-// Stores a pixel that is known to be on the screen.
+// Stores a pixel that is known to be on the screen. Writes only a pixel that differs: the clock
+// loop redraws unchanged cells all the time, and an unconditional update of `changed` (which a
+// pixel store may alias) would chain every pixel of a pass to the one before it.
 inline void StorePixel(int x, int y, std::uint8_t colour) {
   std::uint8_t& pixel = EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
-  EgaScreen.changed |= pixel != colour;
-  pixel = colour;
+  if (pixel != colour) {
+    pixel = colour;
+    EgaScreen.changed = true;
+  }
 }
 
 // Sets one pixel; a point off the screen is skipped without error. Inline because the clock
