@@ -6,8 +6,9 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev" ;;
-    test)    echo "libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils faketime" ;;
+    # `make` builds the tests too, so their libraries belong to the build.
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev" ;;
+    test)    echo "xvfb xauth xdotool x11-utils faketime" ;;
     bench)   echo "libbenchmark-dev xvfb xauth xdotool x11-utils time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file" ;;
