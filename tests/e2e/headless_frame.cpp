@@ -1,0 +1,40 @@
+#include "e2e/headless_frame.h"
+
+#include "demo/demonstration.h"
+#include "font/load_font.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/screen.h"
+
+namespace narrowfont::testing {
+
+std::vector<std::uint8_t> HeadlessFrame(const std::string& time_text) {
+  HeadlessPlatform platform;
+  InstallPlatform(&platform);
+  LoadFont();
+  BuildDemonstrationScreen();
+  DrawClock(time_text);
+  std::vector<std::uint8_t> frame(EgaScreen.pixels.begin(), EgaScreen.pixels.end());
+  InstallPlatform(nullptr);
+  return frame;
+}
+
+std::string FrameDifferences(std::span<const std::uint8_t> actual,
+                             std::span<const std::uint8_t> expected) {
+  if (actual.size() != expected.size()) {
+    return std::to_string(actual.size()) + " pixels instead of " + std::to_string(expected.size());
+  }
+  long differing = 0;
+  std::string first;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    if (actual[i] == expected[i]) continue;
+    if (differing++ == 0) {
+      first = "pixel " + std::to_string(i % kScreenWidth) + "," + std::to_string(i / kScreenWidth) +
+              " is " + std::to_string(actual[i]) + " instead of " + std::to_string(expected[i]);
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " pixels differ; the first: " + first;
+}
+
+}  // namespace narrowfont::testing

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace narrowfont::testing {
+
+// The demonstration screen as the headless platform builds it, its clock showing `time_text`:
+// the frame the real program must show at that time.
+std::vector<std::uint8_t> HeadlessFrame(const std::string& time_text);
+
+// "" when the frames are equal, else how many pixels differ and where the first one is.
+std::string FrameDifferences(std::span<const std::uint8_t> actual,
+                             std::span<const std::uint8_t> expected);
+
+}  // namespace narrowfont::testing

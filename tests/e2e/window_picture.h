@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "e2e/x_connection.h"
+
+namespace narrowfont::testing {
+
+// The largest 4:3 rectangle that fits the window, centred: where the 640x350 screen belongs,
+// shown as a 4:3 monitor showed it.
+ScreenBox PictureArea(ScreenBox window);
+
+// The EGA screen as the window shows it: for each of its 640x350 pixels, the attribute whose
+// colour is nearest to the screen at the centre of that pixel's place in `area`.
+std::vector<std::uint8_t> SampleEgaScreen(const ScreenPicture& screen, ScreenBox area);
+
+// What is wrong with the window's picture, "" if nothing: the bars around the picture area must
+// be black, and the area must show `expected`. Only pixels whose neighbours two deep all share
+// their colour are compared, so that smoothing at colour edges and the exact rounding of the
+// scaling do not count; the pixels of `ignored` (EGA coordinates, e.g. a clock that may have moved
+// on) are not compared either.
+std::string PictureFaults(const ScreenPicture& screen, ScreenBox window,
+                          std::span<const std::uint8_t> expected, ScreenBox ignored);
+
+}  // namespace narrowfont::testing

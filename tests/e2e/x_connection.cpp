@@ -1,0 +1,114 @@
+#include "e2e/x_connection.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <bit>
+
+namespace narrowfont::testing {
+namespace {
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The 8-bit channel an X pixel holds under `mask`.
+std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const auto value = (pixel & mask) >> std::countr_zero(mask);
+  const auto top = mask >> std::countr_zero(mask);
+  return static_cast<std::uint32_t>(value * 255 / top);
+}
+
+}  // namespace
+
+XConnection::XConnection(const std::string& display_name) {
+  XSetErrorHandler(&IgnoreXError);
+  display_ = XOpenDisplay(display_name.c_str());
+}
+
+XConnection::~XConnection() {
+  if (display_) XCloseDisplay(display_);
+}
+
+bool XConnection::HasTitle(Window window, const std::string& title) {
+  for (const char* property_name : {"WM_NAME", "_NET_WM_NAME"}) {
+    const Atom property = XInternAtom(display_, property_name, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, property, 0, 256, False, AnyPropertyType, &type,
+                           &format, &items, &remaining, &data) != Success) {
+      continue;
+    }
+    const bool same =
+        data && format == 8 && std::string(reinterpret_cast<const char*>(data), items) == title;
+    if (data) XFree(data);
+    if (same) return true;
+  }
+  return false;
+}
+
+std::optional<Window> XConnection::Search(Window parent, const std::string& title) {
+  Window root = None;
+  Window grandparent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display_, parent, &root, &grandparent, &children, &count)) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, children[i], &attributes) ||
+        attributes.map_state != IsViewable) {
+      continue;
+    }
+    found = HasTitle(children[i], title) ? std::optional<Window>(children[i])
+                                         : Search(children[i], title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+std::optional<Window> XConnection::FindShownWindow(const std::string& title) {
+  if (!display_) return std::nullopt;
+  XSync(display_, False);
+  return Search(DefaultRootWindow(display_), title);
+}
+
+std::optional<ScreenBox> XConnection::Placement(Window window) {
+  if (!display_) return std::nullopt;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+  int x = 0;
+  int y = 0;
+  Window child = None;
+  if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
+  return ScreenBox{x, y, attributes.width, attributes.height};
+}
+
+std::optional<ScreenPicture> XConnection::GrabScreen() {
+  if (!display_) return std::nullopt;
+  const Window root = DefaultRootWindow(display_);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display_, root, &attributes)) return std::nullopt;
+  XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  ScreenPicture picture{attributes.width, attributes.height, {}};
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) *
+                         static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      picture.pixels.push_back(Channel(pixel, image->red_mask) << 16 |
+                               Channel(pixel, image->green_mask) << 8 |
+                               Channel(pixel, image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return picture;
+}
+
+}  // namespace narrowfont::testing
