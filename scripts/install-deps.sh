@@ -8,7 +8,7 @@ packages_of() {
   case "$1" in
     # `make` builds the tests too, so their libraries belong to the build.
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev" ;;
-    test)    echo "xvfb xauth xdotool x11-utils faketime" ;;
+    test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
     bench)   echo "libbenchmark-dev xvfb xauth xdotool x11-utils time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file" ;;

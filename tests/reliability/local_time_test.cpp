@@ -1,0 +1,140 @@
+// The clock as the program shows it, from a moment of the system clock through the zone data of
+// the C library and the platform's time source to TimeOfDay and the clock cells on the screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "demo/demonstration.h"
+#include "platform/clock_text.h"
+#include "render/glyph_renderers.h"
+#include "support/screen_fixture.h"
+
+namespace narrowfont {
+namespace {
+
+// Puts the C library into a zone for one test and back into the caller's afterwards.
+class ZoneSetting {
+ public:
+  ZoneSetting() {
+    const char* saved = std::getenv("TZ");
+    had_zone_ = saved != nullptr;
+    if (had_zone_) saved_ = saved;
+  }
+  ~ZoneSetting() {
+    if (had_zone_)
+      setenv("TZ", saved_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  ZoneSetting(const ZoneSetting&) = delete;
+  ZoneSetting& operator=(const ZoneSetting&) = delete;
+
+  // The C library takes an unknown zone for UTC without a word, so a missing zone file would
+  // pass for a wrong clock.
+  static void Use(const std::string& zone) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/" + zone))
+        << zone << ": no zone data (Debian package tzdata)";
+    setenv("TZ", zone.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  bool had_zone_ = false;
+  std::string saved_;
+};
+
+// A moment given as its UTC date and time.
+std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+  std::tm utc{};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  utc.tm_sec = second;
+  return timegm(&utc);
+}
+
+class LocalTimeTest : public testing::ScreenTest {
+ protected:
+  // The platform reads the clock through LocalClockTime, as the window does with the system
+  // clock's second.
+  void ShowMoments(std::time_t first) {
+    moment_ = first;
+    platform_.SetTimeSource([this] { return LocalClockTime(moment_++); });
+  }
+
+  std::time_t moment_ = 0;
+  ZoneSetting zone_;
+};
+
+TEST_F(LocalTimeTest, RealZonesAcrossMidnightAndTheirDaylightSavingChanges) {
+  struct MomentCase {
+    const char* zone;
+    std::time_t moment;
+    const char* text;
+  };
+  const MomentCase cases[] = {
+      // Winter (UTC+1) and summer (UTC+2) midnights.
+      {"Europe/Berlin", Utc(2024, 1, 15, 22, 59, 59), "23:59:59"},
+      {"Europe/Berlin", Utc(2024, 1, 15, 23, 0, 0), "00:00:00"},
+      {"Europe/Berlin", Utc(2024, 7, 15, 21, 59, 59), "23:59:59"},
+      {"Europe/Berlin", Utc(2024, 7, 15, 22, 0, 0), "00:00:00"},
+      // Clocks go forward an hour at 02:00 and back at 03:00, which then repeats 02:00.
+      {"Europe/Berlin", Utc(2024, 3, 31, 0, 59, 59), "01:59:59"},
+      {"Europe/Berlin", Utc(2024, 3, 31, 1, 0, 0), "03:00:00"},
+      {"Europe/Berlin", Utc(2024, 10, 27, 0, 59, 59), "02:59:59"},
+      {"Europe/Berlin", Utc(2024, 10, 27, 1, 0, 0), "02:00:00"},
+      // Offsets that are not whole hours, and the day that starts first on Earth.
+      {"Asia/Kathmandu", Utc(2024, 6, 30, 18, 14, 59), "23:59:59"},
+      {"Asia/Kathmandu", Utc(2024, 6, 30, 18, 15, 0), "00:00:00"},
+      {"America/St_Johns", Utc(2024, 1, 16, 3, 29, 59), "23:59:59"},
+      {"America/St_Johns", Utc(2024, 1, 16, 3, 30, 0), "00:00:00"},
+      {"Pacific/Kiritimati", Utc(2024, 5, 1, 9, 59, 59), "23:59:59"},
+      {"Pacific/Kiritimati", Utc(2024, 5, 1, 10, 0, 0), "00:00:00"},
+      // Chile moves its clocks at midnight: that night 00:00:00 never shows.
+      {"America/Santiago", Utc(2024, 9, 8, 3, 59, 59), "23:59:59"},
+      {"America/Santiago", Utc(2024, 9, 8, 4, 0, 0), "01:00:00"},
+  };
+  for (const MomentCase& c : cases) {
+    ZoneSetting::Use(c.zone);
+    ShowMoments(c.moment);
+    EXPECT_EQ(TimeOfDay(), c.text) << c.zone << " at " << c.moment;
+  }
+}
+
+TEST_F(LocalTimeTest, ALeapSecondStaysOnTheLastSecondOfTheMinute) {
+  // In the zone data that counts leap seconds, 2016 ended with 23:59:60.
+  ZoneSetting::Use("right/UTC");
+  ShowMoments(1483228825);
+  EXPECT_EQ(TimeOfDay(), "23:59:59");
+  EXPECT_EQ(TimeOfDay(), "23:59:59");  // the leap second itself
+  EXPECT_EQ(TimeOfDay(), "00:00:00");
+}
+
+TEST_F(LocalTimeTest, TheRunningClockTurnsOverAtLocalMidnight) {
+  ZoneSetting::Use("Europe/Berlin");
+  BuildDemonstrationScreen();
+  ShowMoments(Utc(2024, 12, 31, 22, 59, 58));  // 23:59:58 on New Year's Eve in Berlin
+  platform_.QueueKey("k", 3);
+  RunClockLoop();
+
+  const std::string shown = " 00:00:01 ";  // the fourth reading, after 23:59:58, :59 and 00:00
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const auto columns = GlyphColumns(static_cast<unsigned char>(shown[k]));
+    const int left = (122 + static_cast<int>(k)) * 4 + 1;
+    for (int i = 0; i < 4; ++i)
+      for (int row = 0; row < 8; ++row)
+        ASSERT_EQ(Pixel(left + i, 48 + row), (columns[i] >> (7 - row)) & 1 ? 12 : 0)
+            << "cell " << k;
+  }
+  EXPECT_EQ(platform_.frames_shown(), 4);  // the built screen shown with 23:59:58, then 3 changes
+}
+
+}  // namespace
+}  // namespace narrowfont
