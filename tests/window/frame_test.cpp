@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "platform/window/ega_palette.h"
+#include "platform/window/frame_geometry.h"
+#include "platform/window/present_schedule.h"
+
+namespace narrowfont {
+namespace {
+
+TEST(FrameGeometry, StartsAtTheLargestWholeMultipleOf640x480ThatFits) {
+  const struct {
+    Size usable, window;
+  } cases[] = {
+      {{1920, 1080}, {1280, 960}},  {{1920, 1053}, {1280, 960}},  {{1920, 959}, {640, 480}},
+      {{3840, 2160}, {2560, 1920}}, {{2560, 1440}, {1920, 1440}}, {{800, 600}, {640, 480}},
+      {{600, 400}, {640, 480}},     {{0, 0}, {640, 480}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+TEST(FrameGeometry, ThePictureIsTheLargestCentred4To3Box) {
+  const struct {
+    Size drawable;
+    Box box;
+  } cases[] = {
+      {{1280, 960}, {0, 0, 1280, 960}},    {{1920, 1080}, {240, 0, 1440, 1080}},
+      {{1280, 1200}, {0, 120, 1280, 960}}, {{641, 480}, {0, 0, 640, 480}},
+      {{2560, 1920}, {0, 0, 2560, 1920}},  {{0, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PictureBox(c.drawable), c.box) << c.drawable.width << "x" << c.drawable.height;
+  }
+}
+
+TEST(FrameGeometry, TheScaledFrameIsTheSmallestWholeMultipleThatCoversThePicture) {
+  const struct {
+    Box picture;
+    Size scaled;
+  } cases[] = {
+      {{0, 0, 640, 480}, {640, 700}},       {{0, 0, 1280, 960}, {1280, 1050}},
+      {{240, 0, 1440, 1080}, {1920, 1400}}, {{0, 0, 641, 350}, {1280, 350}},
+      {{0, 0, 0, 0}, {640, 350}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaledFrameSize(c.picture), c.scaled) << c.picture.width << "x" << c.picture.height;
+  }
+}
+
+TEST(PresentSchedule, PresentsAtOnceThenAtMostOncePerRefreshInterval) {
+  using std::chrono::microseconds;
+  const PresentSchedule::Clock::time_point start{std::chrono::seconds(100)};
+  const struct {
+    int hertz;
+    microseconds interval;
+  } rates[] = {{60, microseconds(16'666)}, {144, microseconds(6'944)}, {0, microseconds(16'666)}};
+  for (const auto& rate : rates) {
+    PresentSchedule schedule;
+    schedule.SetRefreshRate(rate.hertz);
+    EXPECT_TRUE(schedule.Due(start)) << rate.hertz;
+    schedule.Presented(start);
+    EXPECT_FALSE(schedule.Due(start + rate.interval)) << rate.hertz;
+    EXPECT_TRUE(schedule.Due(start + rate.interval + microseconds(1))) << rate.hertz;
+  }
+}
+
+TEST(EgaFrame, ConvertsThroughThePaletteIntoPaddedRows) {
+  Screen screen;
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+    screen.pixels[i] = static_cast<std::uint8_t>(i % 17 % 16);
+  }
+  constexpr int kPadding = 3;
+  constexpr std::uint32_t kUntouched = 0x12345678;
+  const int pitch = (kScreenWidth + kPadding) * 4;
+  std::vector<std::uint32_t> texture((kScreenWidth + kPadding) * kScreenHeight, kUntouched);
+  WriteArgbFrame(screen, texture.data(), pitch);
+
+  const std::uint32_t brown = texture[6];  // pixel 6 of the first row is colour 6
+  EXPECT_EQ(brown, 0xFFAA5500U);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth + kPadding; ++x) {
+      const std::uint32_t got =
+          texture[static_cast<std::size_t>(y * (kScreenWidth + kPadding) + x)];
+      if (x >= kScreenWidth) {
+        ASSERT_EQ(got, kUntouched) << x << "," << y;
+      } else {
+        const Rgb colour =
+            kEgaPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]];
+        ASSERT_EQ(got, 0xFF000000U | colour.red << 16 | colour.green << 8 | colour.blue)
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace narrowfont
