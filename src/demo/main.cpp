@@ -1,6 +1,44 @@
+#include <cstdio>
+
+#include "demo/demonstration.h"
+#include "font/font_buffer.h"
 #include "font/load_font.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+#include "platform/window/window_platform.h"
+
+namespace {
+
+// Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
+// others; 1 when there is no display; 128 + n after signal n, as a shell reports it.
+constexpr int kNoDisplayStatus = 1;
+constexpr int kSignalStatusBase = 128;
+
+int Run(narrowfont::WindowPlatform& window) {
+  using namespace narrowfont;
+  try {
+    LoadFont();
+    InstallPlatform(&window);
+    RunDemonstration();
+    return 0;
+  } catch (const IllegalFunctionCall& error) {
+    SetScreenMode(kTextMode);
+    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
+                 IllegalFunctionCall::kErrorNumber);
+    return IllegalFunctionCall::kErrorNumber;
+  } catch (const NoDisplay& error) {
+    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
+    return kNoDisplayStatus;
+  } catch (const EndedBySignal& ended) {
+    return kSignalStatusBase + ended.signal_number();
+  }
+}
+
+}  // namespace
 
 int main() {
-  narrowfont::LoadFont();
-  return 0;
+  narrowfont::WindowPlatform window;
+  const int status = Run(window);
+  narrowfont::InstallPlatform(nullptr);
+  return status;
 }
