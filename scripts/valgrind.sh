@@ -47,8 +47,8 @@ for suite in "${suites[@]}"; do
   else
     failed=1
     if [[ $status -eq 99 || -s $logs/$name.valgrind ]]; then
-      echo "valgrind: $name has memcheck reports:" >&2
-      cat "$logs/$name.valgrind" >&2
+      echo "valgrind: $name has memcheck reports (all of them in $logs/$name.valgrind):" >&2
+      head -60 "$logs/$name.valgrind" >&2
     else
       echo "valgrind: $name failed its tests under valgrind (status $status):" >&2
       tail -20 "$logs/$name.out" >&2
