@@ -1,0 +1,64 @@
+#include "demo/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+#ifndef NARROWFONT_VERSION
+#error "NARROWFONT_VERSION must be defined by the build (the CMake project version)"
+#endif
+
+namespace narrowfont {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: narrowfont [--help | --version]\n"
+    "\n"
+    "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
+    "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
+    "clock. Without options it runs until a key is pressed.\n"
+    "\n"
+    "Keys:\n"
+    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory\n"
+    "  Alt+Enter     switch between window and fullscreen\n"
+    "  any other key end the program\n"
+    "\n"
+    "Options:\n"
+    "  --help        print this text and exit\n"
+    "  --version     print the version and exit\n";
+
+CommandLineOutcome Answer(std::string_view text) {
+  return {StartAction::kExit, std::string(text), {}, 0};
+}
+
+// One line, so a script's log shows the whole complaint; it names the argument as given.
+CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument) {
+  std::string line = "narrowfont: ";
+  line += complaint;
+  line += " '";
+  line += argument;
+  line += "' (try 'narrowfont --help')\n";
+  return {StartAction::kExit, {}, std::move(line), kUsageErrorStatus};
+}
+
+}  // namespace
+
+CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
+  if (argc <= 1) return {};
+  const std::string_view first = argv[1];
+  const bool first_known = first == "--help" || first == "--version";
+  if (first_known && argc > 2) return Refuse("unexpected argument", argv[2]);
+  if (first == "--help") return Answer(kUsage);
+  if (first == "--version") return Answer("narrowfont " NARROWFONT_VERSION "\n");
+  // The program reads no files, so a word that is no option is as wrong as an unknown option.
+  if (first.starts_with('-')) return Refuse("unknown option", first);
+  return Refuse("unexpected argument", first);
+}
+
+int ReportCommandLine(const CommandLineOutcome& outcome) {
+  std::fputs(outcome.output.c_str(), stdout);
+  std::fputs(outcome.error.c_str(), stderr);
+  return outcome.exit_status;
+}
+
+}  // namespace narrowfont

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace narrowfont {
+
+enum class StartAction {
+  kRunDemonstration,  // no arguments: what the program is for
+  kExit,              // the command line was answered (or refused) with text alone
+};
+
+// What the command line asks for, and, when the answer is text alone, that text and the exit
+// status. Output goes to stdout, error to stderr; at most one of them is set.
+struct CommandLineOutcome {
+  StartAction action = StartAction::kRunDemonstration;
+  std::string output;
+  std::string error;
+  int exit_status = 0;
+};
+
+// The exit status for a command line the program does not understand, as most tools use.
+inline constexpr int kUsageErrorStatus = 2;
+
+// Reads main's argc and argv (argv[0] is the program name and is not an argument). Pure: it
+// prints nothing, so the answer to every command line can be checked as data.
+CommandLineOutcome ReadCommandLine(int argc, const char* const* argv);
+
+// Writes an outcome's text to stdout and stderr and returns its exit status.
+int ReportCommandLine(const CommandLineOutcome& outcome);
+
+}  // namespace narrowfont
