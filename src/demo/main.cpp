@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "demo/command_line.h"
 #include "demo/demonstration.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
@@ -36,7 +37,11 @@ int Run(narrowfont::WindowPlatform& window) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
+  if (command.action == narrowfont::StartAction::kExit) {
+    return narrowfont::ReportCommandLine(command);
+  }
   narrowfont::WindowPlatform window;
   const int status = Run(window);
   narrowfont::InstallPlatform(nullptr);
