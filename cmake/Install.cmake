@@ -6,3 +6,57 @@ include(GNUInstallDirs)
 set_property(SOURCE src/demo/command_line.cpp TARGET_DIRECTORY narrowfont_core APPEND
              PROPERTY COMPILE_DEFINITIONS NARROWFONT_VERSION="${PROJECT_VERSION}")
 
+# Without the window there is no program to install, and the icon takes its colours from the
+# window's palette.
+if(NOT TARGET narrowfont_window)
+  return()
+endif()
+
+# Man pages are installed compressed, as Debian's policy asks; -n keeps the archive free of the
+# build's time stamp, so the package is the same from build to build.
+set(narrowfont_man_page ${CMAKE_CURRENT_BINARY_DIR}/data/narrowfont.6)
+add_custom_command(
+  OUTPUT ${narrowfont_man_page}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6
+          ${narrowfont_man_page}
+  COMMAND gzip -9nf ${narrowfont_man_page}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6
+  COMMENT "Compressing the man page"
+  VERBATIM)
+
+# The icon is drawn at build time from the font the program carries, so it can never drift
+# from it.
+find_package(PNG REQUIRED)
+add_executable(narrowfont_icon tools/make_icon.cpp)
+target_link_libraries(narrowfont_icon PRIVATE narrowfont_core PNG::PNG)
+set(narrowfont_icon_sizes 16 32 48 64 128 256)
+set(narrowfont_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/data/icons)
+set(narrowfont_icons ${narrowfont_icon_dir}/narrowfont.svg)
+set(narrowfont_icon_commands COMMAND narrowfont_icon ${narrowfont_icon_dir}/narrowfont.svg)
+foreach(size IN LISTS narrowfont_icon_sizes)
+  list(APPEND narrowfont_icons ${narrowfont_icon_dir}/narrowfont-${size}.png)
+  list(APPEND narrowfont_icon_commands
+       COMMAND narrowfont_icon ${narrowfont_icon_dir}/narrowfont-${size}.png ${size})
+endforeach()
+add_custom_command(
+  OUTPUT ${narrowfont_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_icon_dir}
+  ${narrowfont_icon_commands}
+  DEPENDS narrowfont_icon
+  COMMENT "Drawing the icon with the program's font"
+  VERBATIM)
+add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_man_page}.gz ${narrowfont_icons})
+
+install(FILES ${narrowfont_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES data/narrowfont.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${narrowfont_icon_dir}/narrowfont.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size IN LISTS narrowfont_icon_sizes)
+  install(FILES ${narrowfont_icon_dir}/narrowfont-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME narrowfont.png)
+endforeach()
+# The README's links into docs/ keep working in the installed copy.
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/text-font.md docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        OPTIONAL)

@@ -1,0 +1,173 @@
+// Draws the program's icon with its own font and renderer: a few glyphs in the demonstration's
+// colours on black, each font pixel a square block. Writes a PNG at a given size, or an SVG
+// of the same picture that scales to any size.
+//
+//   narrowfont_icon FILE.png SIZE
+//   narrowfont_icon FILE.svg
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "font/load_font.h"
+#include "platform/screen.h"
+#include "platform/window/ega_palette.h"
+#include "render/drawing_values.h"
+#include "render/glyph_renderers.h"
+
+namespace {
+
+using narrowfont::EgaScreen;
+using narrowfont::kEgaPalette;
+using narrowfont::kScreenWidth;
+
+// A font specimen's usual "Aa", each glyph in a colour of the demonstration: the chart's
+// yellow and the clock's light red.
+struct IconGlyph {
+  char code;
+  std::int16_t colour;
+};
+constexpr IconGlyph kGlyphs[] = {{'A', 14}, {'a', 12}};
+
+// The drawn glyphs' lit pixels, cropped to their bounding box: colour attributes, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+  std::uint8_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Picture DrawPicture() {
+  narrowfont::LoadFont();
+  narrowfont::ClearScreen();
+  narrowfont::CharPitch = narrowfont::kGlyphWidth;
+  narrowfont::LinePitch = narrowfont::kGlyphHeight;
+  narrowfont::BackColour = 0;
+  std::int16_t position = 0;
+  for (const IconGlyph& glyph : kGlyphs) {
+    narrowfont::ForeColour = glyph.colour;
+    narrowfont::DrawGlyphByPixels(glyph.code, 0, position++);
+  }
+  const int drawn_width = position * narrowfont::kGlyphWidth + 1;
+  int left = drawn_width, right = -1, top = narrowfont::kGlyphHeight, bottom = -1;
+  for (int y = 0; y < narrowfont::kGlyphHeight; ++y) {
+    for (int x = 0; x < drawn_width; ++x) {
+      if (EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] == 0) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  Picture picture{right - left + 1, bottom - top + 1, {}};
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      picture.pixels.push_back(EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]);
+    }
+  }
+  return picture;
+}
+
+// The picture scaled by the largest whole factor that leaves a margin of at least one font
+// pixel all round, centred on a black square of `size` pixels.
+std::vector<std::uint8_t> ScaledSquare(const Picture& picture, int size) {
+  const int longest = std::max(picture.width, picture.height);
+  const int scale = std::max(1, size / (longest + 2));
+  const int left = (size - picture.width * scale) / 2;
+  const int top = (size - picture.height * scale) / 2;
+  std::vector<std::uint8_t> square(static_cast<std::size_t>(size * size), 0);
+  for (int y = 0; y < picture.height * scale; ++y) {
+    for (int x = 0; x < picture.width * scale; ++x) {
+      square[static_cast<std::size_t>((top + y) * size + left + x)] =
+          picture.At(x / scale, y / scale);
+    }
+  }
+  return square;
+}
+
+bool WritePng(const char* path, const std::vector<std::uint8_t>& square, int size) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 4,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[kEgaPalette.size()];
+  for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
+    palette[i] = {kEgaPalette[i].red, kEgaPalette[i].green, kEgaPalette[i].blue};
+  }
+  png_set_PLTE(png, info, palette, static_cast<int>(kEgaPalette.size()));
+  png_write_info(png, info);
+  png_set_packing(png);
+  for (int y = 0; y < size; ++y) png_write_row(png, &square[static_cast<std::size_t>(y * size)]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+// The picture with a margin of one font pixel, like the PNGs. All pixels of a colour form one
+// path, so a renderer that smooths edges leaves no seams between neighbouring pixels.
+bool WriteSvg(const char* path, const Picture& picture) {
+  constexpr int kUnit = 16;  // whole numbers everywhere, whatever the picture's shape
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return false;
+  const int side = (std::max(picture.width, picture.height) + 2) * kUnit;
+  const int left = (side - picture.width * kUnit) / 2;
+  const int top = (side - picture.height * kUnit) / 2;
+  std::fprintf(file,
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+               "viewBox=\"0 0 %d %d\">\n"
+               "<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n",
+               side, side, side, side, side, side);
+  for (std::size_t colour = 1; colour < kEgaPalette.size(); ++colour) {
+    std::string squares;
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        if (picture.At(x, y) != colour) continue;
+        char square[64];
+        std::snprintf(square, sizeof square, "M%d %dh%dv%dh-%dz", left + x * kUnit, top + y * kUnit,
+                      kUnit, kUnit, kUnit);
+        squares += square;
+      }
+    }
+    if (squares.empty()) continue;
+    const narrowfont::Rgb rgb = kEgaPalette[colour];
+    std::fprintf(file, "<path fill=\"#%02X%02X%02X\" d=\"%s\"/>\n", rgb.red, rgb.green, rgb.blue,
+                 squares.c_str());
+  }
+  std::fputs("</svg>\n", file);
+  return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view path = argc > 1 ? argv[1] : "";
+  const bool svg = argc == 2 && path.ends_with(".svg");
+  const bool png = argc == 3 && path.ends_with(".png");
+  const int size = png ? std::atoi(argv[2]) : 0;
+  if (!svg && !(png && size >= 8 && size <= 1024)) {
+    std::fputs("usage: narrowfont_icon FILE.png SIZE | narrowfont_icon FILE.svg\n", stderr);
+    return 2;
+  }
+  const Picture picture = DrawPicture();
+  const bool written =
+      svg ? WriteSvg(argv[1], picture) : WritePng(argv[1], ScaledSquare(picture, size), size);
+  if (!written) {
+    std::fprintf(stderr, "narrowfont_icon: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
