@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitized bench fuzz soak install package test-package clean
+.PHONY: all build run test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -21,21 +21,23 @@ build:
 run: build
 	@$(BUILD_DIR)/narrowfont
 
-# The whole suite: unit tests, the end-to-end test in a real X server, and the suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite: unit tests, the end-to-end and fault tests in a real X server, the suite again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzzer.
 test:
 	@scripts/install-deps.sh build test
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-sanitized
+	@scripts/fuzz.sh 10
 
 test-sanitized:
 	@scripts/install-deps.sh build test
 	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON \
 	  -DNARROWFONT_WINDOW=OFF >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
-	@cd build-sanitized && ctest --output-on-failure -j $(JOBS)
+	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench:
 	@scripts/install-deps.sh build bench
@@ -47,6 +49,11 @@ bench:
 fuzz:
 	@scripts/install-deps.sh build fuzz
 	@scripts/fuzz.sh $(or $(FUZZ_SECONDS),60)
+
+# Memcheck over the headless suite.
+valgrind:
+	@scripts/install-deps.sh build test
+	@scripts/valgrind.sh
 
 soak:
 	@scripts/install-deps.sh build test
@@ -64,4 +71,4 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitized build-bench build-fuzz
+	rm -rf $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel
