@@ -27,9 +27,10 @@ test:
 	@scripts/install-deps.sh build test
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-sanitized
 	@scripts/fuzz.sh 10
+	@$(MAKE) --no-print-directory test-sanitized
+	@# The main suite last, so its summary is what the run ends on.
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitized:
 	@scripts/install-deps.sh build test
