@@ -11,7 +11,7 @@ packages_of() {
     test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
     bench)   echo "libbenchmark-dev xvfb xauth xdotool x11-utils time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
-    package) echo "dpkg-dev file" ;;
+    package) echo "dpkg-dev file desktop-file-utils man-db groff-base gzip debootstrap" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

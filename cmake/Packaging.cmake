@@ -1,0 +1,27 @@
+# `cpack -G DEB` in the build directory: a Debian package of the installed tree.
+set(NARROWFONT_MAINTAINER "The narrowfont developers <narrowfont@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME narrowfont)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The narrowfont developers")
+set(CPACK_PACKAGE_CONTACT ${NARROWFONT_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "narrow 4x8 bitmap font shown on an emulated EGA screen")
+set(CPACK_PACKAGE_DESCRIPTION
+    "narrowfont decodes the bitmap font it carries, 224 glyphs four pixels wide
+and eight high, and shows it on an emulated IBM EGA screen (640x350 pixels,
+16 colours) in a window: a chart of all glyphs, samples at three character
+pitches and a live clock. Any key ends it; PrintScreen saves the screen as a
+PNG and Alt+Enter toggles fullscreen.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # narrowfont_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# dpkg-shlibdeps reads the binary's needs (SDL2, libpng, the C++ runtime) with the versions
+# the build linked against, so Depends can neither miss nor invent a library.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
