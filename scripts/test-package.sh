@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Proves the Debian package that `make package` built in BUILD_DIR:
+#   1. its control fields and its file list, names, modes and owners;
+#   2. the unpacked tree: desktop entry, man page, icons and documents, and Depends that cover
+#      every library the program links and that apt can satisfy;
+#   3. the unpacked program: --version, --help, a refused option, and a run in a real X server
+#      (Xvfb) that a key press from xdotool ends with status 0;
+#   4. what a user does: `apt-get install ./narrowfont_*.deb` on a fresh Debian 12 made with
+#      debootstrap, the installed program checked as in 3, then removed again.
+# Step 4 needs root and Debian's mirror (NARROWFONT_DEBIAN_MIRROR, default deb.debian.org);
+# NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine that has neither.
+#
+# Usage: scripts/test-package.sh BUILD_DIR
+set -euo pipefail
+
+build=$(realpath "${1:?usage: scripts/test-package.sh BUILD_DIR}")
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
+mirror=${NARROWFONT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+
+fail() {
+  echo "test-package: FAIL: $*" >&2
+  exit 1
+}
+step() { echo "test-package: $*"; }
+
+scripts/install-deps.sh package test
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null || true)
+[[ -n $version ]] || fail "$build is not a configured build directory"
+deb=$build/narrowfont_${version}_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "no $deb; run make package first"
+
+work=$(mktemp -d /tmp/narrowfont-test-package.XXXXXX)
+jail=
+xvfb_pid=
+program_pid=
+cleanup() {
+  [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
+  [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true
+  if [[ -n $jail ]]; then
+    # debootstrap mounts /proc and /sys inside the new system; never delete through a mount.
+    grep -o " $jail/[^ ]*" /proc/mounts | sort -r | xargs -r -n1 umount -l 2>/dev/null || true
+    grep -q " $jail/" /proc/mounts || rm -rf "$jail"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# 1. Control fields and file list ------------------------------------------------------------
+step "checking $(basename "$deb")"
+field() { dpkg-deb -f "$deb" "$1"; }
+expect_field() {
+  local value
+  value=$(field "$1")
+  [[ $value == "$2" ]] || fail "$1 is '$value', not '$2'"
+}
+expect_field Package narrowfont
+expect_field Version "$version"
+expect_field Architecture "$(dpkg --print-architecture)"
+expect_field Section games
+expect_field Priority optional
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'Name <address>'"
+description=$(field Description)
+[[ $(head -n1 <<<"$description") =~ ^[a-z].{9,79}$ ]] || fail "Description's first line is no short synopsis"
+[[ $(wc -l <<<"$description") -ge 3 ]] || fail "Description has no long text"
+depends=$(field Depends)
+depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
+for library in libsdl2-2.0-0 libpng16-16 libc6 libstdc++6; do
+  grep -qx "$library" <<<"$depended_on" || fail "Depends ($depends) does not name $library"
+done
+
+expected_files=(
+  ./usr/bin/narrowfont
+  ./usr/share/applications/narrowfont.desktop
+  ./usr/share/doc/narrowfont/LICENSE
+  ./usr/share/doc/narrowfont/README.md
+  ./usr/share/doc/narrowfont/docs/text-font.md
+  ./usr/share/icons/hicolor/128x128/apps/narrowfont.png
+  ./usr/share/icons/hicolor/16x16/apps/narrowfont.png
+  ./usr/share/icons/hicolor/256x256/apps/narrowfont.png
+  ./usr/share/icons/hicolor/32x32/apps/narrowfont.png
+  ./usr/share/icons/hicolor/48x48/apps/narrowfont.png
+  ./usr/share/icons/hicolor/64x64/apps/narrowfont.png
+  ./usr/share/icons/hicolor/scalable/apps/narrowfont.svg
+  ./usr/share/man/man6/narrowfont.6.gz
+)
+[[ -f docs/screenshot.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/screenshot.png)
+dpkg-deb -c "$deb" >"$work/contents"
+actual=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort)
+expected=$(printf '%s\n' "${expected_files[@]}" | sort)
+[[ $actual == "$expected" ]] || fail "file list differs:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+while read -r mode owner _ _ _ path _; do
+  [[ $owner == root/root ]] || fail "$path is owned by $owner"
+  case $mode:$path in
+    d*:* | -rwxr-xr-x:./usr/bin/narrowfont | -rw-r--r--:./usr/share/*) ;;
+    *) fail "$path has mode $mode" ;;
+  esac
+done <"$work/contents"
+
+# 2. The unpacked tree -----------------------------------------------------------------------
+root=$work/root
+dpkg -x "$deb" "$root"
+program=$root/usr/bin/narrowfont
+
+step "checking the desktop entry, man page, icons and documents"
+desktop=$root/usr/share/applications/narrowfont.desktop
+report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+[[ -z $report ]] || fail "desktop-file-validate: $report"
+[[ $(sed -n 's/^Exec=//p' "$desktop") == narrowfont ]] || fail "Exec= does not start the installed program"
+[[ $(sed -n 's/^Icon=//p' "$desktop") == narrowfont ]] || fail "Icon= does not name the installed icon"
+
+man_page=$root/usr/share/man/man6/narrowfont.6.gz
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man_page" 2>&1 >"$work/man.txt") ||
+  fail "man cannot render the man page: $warnings"
+[[ -z $warnings ]] || fail "man page warnings: $warnings"
+sed -i 's/.\x08//g' "$work/man.txt"  # no bold or underline by overstriking
+grep -q '^NAME' "$work/man.txt" && grep -q -- '--version' "$work/man.txt" || fail "the man page renders empty"
+
+for size in 16 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/narrowfont.png
+  [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "$icon: $(file -b "$icon")"
+done
+svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
+[[ $(file -b "$svg") == "SVG Scalable Vector Graphics image"* ]] || fail "$svg: $(file -b "$svg")"
+for document in README.md LICENSE docs/text-font.md; do
+  cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
+done
+
+step "checking that Depends covers the program's libraries and that apt can satisfy it"
+! ldd "$program" | grep 'not found' || fail "the program needs a library that is not installed"
+# The package of every library the program links must be among the dependencies.
+for library in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
+  path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found {print $NF; found = 1}')
+  owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null) ||
+    fail "no Debian package holds $library ($path)"
+  owner=${owner%%:*}
+  grep -qx "$owner" <<<"$depended_on" ||
+    fail "the program links $library from $owner, which Depends does not name"
+done
+IFS=',' read -ra groups <<<"$depends"
+for group in "${groups[@]}"; do
+  satisfied=
+  IFS='|' read -ra alternatives <<<"$group"
+  for alternative in "${alternatives[@]}"; do
+    read -r name relation wanted <<<"$(sed -E 's/^ *([^ (]+) *(\(([<>=]+) *([^)]+)\))? *$/\1 \3 \4/' <<<"$alternative")"
+    candidate=$(apt-cache policy "$name" | sed -n 's/^ *Candidate: //p')
+    [[ -n $candidate && $candidate != "(none)" ]] || continue
+    [[ -z $relation ]] || dpkg --compare-versions "$candidate" "$relation" "$wanted" || continue
+    satisfied=$name
+    break
+  done
+  [[ -n $satisfied ]] || fail "apt has nothing for the dependency '${group# }'"
+done
+
+# 3. The unpacked program --------------------------------------------------------------------
+# Runs the program as "$@" with each kind of command line.
+check_command_line() {
+  local output status
+  output=$("$@" --version) || fail "--version failed"
+  [[ $output == "narrowfont $version" ]] || fail "--version says '$output', not 'narrowfont $version'"
+  "$@" --help >"$work/help" || fail "--help failed"
+  grep -q '^Usage: narrowfont' "$work/help" || fail "--help shows no usage"
+  status=0
+  "$@" --no-such-option >"$work/out" 2>"$work/err" || status=$?
+  [[ $status -eq 2 && ! -s $work/out && $(wc -l <"$work/err") -eq 1 ]] ||
+    fail "an unknown option gave status $status and stderr '$(cat "$work/err")'"
+}
+
+start_xvfb() {
+  local n
+  for n in 80 81 82 83 84 85 86 87 88 89; do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        display=:$n
+        return
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  fail "no X server could be started on :80 to :89"
+}
+
+# Starts the program as "$@" in the X server, waits for its window to be shown, presses a key
+# and expects it to end at once with status 0.
+run_in_x() {
+  local window status=0
+  DISPLAY=$display "$@" >"$work/run.out" 2>"$work/run.err" &
+  program_pid=$!
+  window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null) ||
+    fail "no window within 20 s; stderr: $(cat "$work/run.err")"
+  window=${window%%$'\n'*}
+  xwininfo -display "$display" -id "$window" | grep -q 'Map State: IsViewable' || fail "window not viewable"
+  DISPLAY=$display xdotool windowfocus --sync "$window" key space
+  for _ in $(seq 100); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "still running 10 s after the key"
+  wait "$program_pid" || status=$?
+  program_pid=
+  [[ $status -eq 0 ]] || fail "ended with status $status; stderr: $(cat "$work/run.err")"
+}
+
+step "running the unpacked program"
+check_command_line "$program"
+start_xvfb
+run_in_x "$program"
+
+# 4. apt-get install on a fresh Debian 12 ----------------------------------------------------
+if [[ $chroot_step == 0 ]]; then
+  step "skipped the install on a fresh Debian 12 (NARROWFONT_PACKAGE_CHROOT=0)"
+  step "passed"
+  exit 0
+fi
+[[ $(id -u) -eq 0 ]] || fail "installing into a fresh Debian 12 needs root (debootstrap, chroot); run as root or set NARROWFONT_PACKAGE_CHROOT=0"
+jail=$(mktemp -d "$build/debian12.XXXXXX")
+step "making a fresh Debian 12 with debootstrap from $mirror"
+debootstrap --variant=minbase bookworm "$jail" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  fail "debootstrap failed (is $mirror reachable?): $(tail -n3 "$work/debootstrap.log")"
+step "apt-get install ./$(basename "$deb") in it"
+cp "$deb" "$jail/tmp/"
+in_jail() { DEBIAN_FRONTEND=noninteractive chroot "$jail" "$@"; }
+in_jail apt-get update -qq >"$work/apt.log" 2>&1 || fail "apt-get update: $(tail -n3 "$work/apt.log")"
+in_jail apt-get install -y -qq "./tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
+  fail "apt-get install: $(tail -n5 "$work/apt.log")"
+[[ $(in_jail dpkg-query -W -f='${Status}' narrowfont) == "install ok installed" ]] || fail "narrowfont is not installed"
+step "running the installed program"
+check_command_line chroot "$jail" /usr/bin/narrowfont
+# The X server's abstract socket reaches into the chroot; no mount is needed.
+run_in_x chroot "$jail" /usr/bin/narrowfont
+in_jail apt-get purge -y -qq narrowfont >>"$work/apt.log" 2>&1 || fail "apt-get purge: $(tail -n3 "$work/apt.log")"
+[[ ! -e $jail/usr/bin/narrowfont && ! -e $jail/usr/share/doc/narrowfont ]] || fail "removing left files behind"
+step "passed"
