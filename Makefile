@@ -29,6 +29,9 @@ test:
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
+	@# The package, installed on a fresh Debian 12 where this runs as root (it needs a chroot).
+	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
+	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
