@@ -9,7 +9,7 @@ packages_of() {
     # `make` builds the tests too, so their libraries belong to the build.
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev" ;;
     test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
-    bench)   echo "libbenchmark-dev xvfb xauth xdotool x11-utils time" ;;
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file desktop-file-utils man-db groff-base gzip debootstrap" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;

@@ -1,0 +1,85 @@
+// Runs the demonstration in the real window for a few seconds and counts what the window does
+// while the clock runs: passes of the clock loop, presents, and the exposes that asked for one.
+//
+//   clock_presents SECONDS
+//
+// The counts come from SDL's own entry points, wrapped here: this program's definitions of
+// SDL_RenderPresent and SDL_PollEvent stand in for the library's and pass every call on, so the
+// window code runs unchanged.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "demo/demonstration.h"
+#include "font/load_font.h"
+#include "platform/platform.h"
+#include "platform/window/window_platform.h"
+
+namespace {
+
+long presents = 0;
+std::string renderer_name = "-";
+long empty_polls = 0;  // one per pass of the clock loop: each pass drains the event queue once
+long exposes = 0;
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+  static const auto real = Real<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+  if (presents++ == 0) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) renderer_name = info.name;
+  }
+  real(renderer);
+}
+
+extern "C" int SDL_PollEvent(SDL_Event* event) {
+  static const auto real = Real<int (*)(SDL_Event*)>("SDL_PollEvent");
+  const int got = real(event);
+  if (got == 0) {
+    ++empty_polls;
+  } else if (event != nullptr && event->type == SDL_WINDOWEVENT &&
+             event->window.event == SDL_WINDOWEVENT_EXPOSED) {
+    ++exposes;
+  }
+  return got;
+}
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+  narrowfont::WindowPlatform window;
+  narrowfont::LoadFont();
+  narrowfont::InstallPlatform(&window);
+  // The close button's event, pushed from outside, ends the clock loop as a user would.
+  std::thread closer([seconds] {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    narrowfont::RunDemonstration();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "clock_presents: %s\n", error.what());
+    closer.join();
+    return 1;
+  }
+  const double ran =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  closer.join();
+  narrowfont::InstallPlatform(nullptr);
+  std::printf("seconds %.3f passes %ld presents %ld exposes %ld passes_per_s %.0f renderer %s\n",
+              ran, empty_polls, presents, exposes, empty_polls / ran, renderer_name.c_str());
+  return 0;
+}

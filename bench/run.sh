@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and the window measurements and prints one table: each figure beside a
+# baseline measured in the same run (these machines are noisy, so only ratios travel), with its
+# goal where it has one.
+#
+# Usage: bench/run.sh BUILD_DIR      (`make bench` builds build-bench first)
+# Environment: BENCH_ROUNDS (default 7) sets how many times each window measurement is repeated;
+# the table shows medians.
+set -euo pipefail
+
+build=${1:?usage: bench/run.sh BUILD_DIR}
+bench=$build/bench
+rounds=${BENCH_ROUNDS:-7}
+work=$(mktemp -d)
+xvfb_pid=
+
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- helpers ---------------------------------------------------------------------------------
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+largest() { sort -g | tail -n 1; }
+# The peak resident set size in KiB from /usr/bin/time -v.
+peak_rss() {
+  awk '/Maximum resident set size/ { print $NF }' "$work/rss" 2>/dev/null || true
+  rm -f "$work/rss"
+}
+# The value after KEY in "key value key value" lines.
+field() { awk -v key="$1" '{ for (i = 1; i < NF; i++) if ($i == key) print $(i + 1) }'; }
+# Google Benchmark's CSV reduced to "name median_real_time_ns" lines.
+suite_medians() {
+  "$@" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /_median"$/ {
+      name = $1; gsub(/"/, "", name); sub(/_median$/, "", name)
+      unit = $5; scale = unit == "ns" ? 1 : unit == "us" ? 1e3 : unit == "ms" ? 1e6 : 1e9
+      print name, $3 * scale
+    }'
+}
+ns_of() { awk -v n="$1" '$1 == n { print $2 }' "$2"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
+# A duration in ns, written with a unit that keeps three figures.
+duration() {
+  awk -v t="$1" 'BEGIN {
+    if (t == "") print "-"
+    else if (t < 1e3) printf "%.0f ns", t
+    else if (t < 1e6) printf "%.1f us", t / 1e3
+    else if (t < 1e9) printf "%.1f ms", t / 1e6
+    else printf "%.2f s", t / 1e9
+  }'
+}
+ms() { awk -v v="$1" 'BEGIN { if (v == "") print "-"; else printf "%.1f ms", v }'; }
+# Is A at most LIMIT? "ok" or "MISSED".
+within() { awk -v a="$1" -v l="$2" 'BEGIN { print (a != "" && a <= l) ? "ok" : "MISSED" }'; }
+
+rows=$work/rows
+row() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"; }
+
+# ---- the headless suite ----------------------------------------------------------------------
+
+echo "narrowfont: running the headless benchmarks..." >&2
+core=$work/core
+suite_medians "$bench/narrowfont_bench" >"$core"
+n() { ns_of "$1" "$core"; }
+
+row "LoadFont, the 45 records" "$(duration "$(n BM_LoadFont)")" \
+  "plain digit table: $(duration "$(n BM_LoadFontBaseline)")" \
+  "$(ratio "$(n BM_LoadFont)" "$(n BM_LoadFontBaseline)")" "-" ""
+pass_ratio=$(awk -v a="$(n BM_ClockPass)" -v b="$(n BM_ClockPassBaseline)" 'BEGIN { print a / b }')
+row "Clock pass (headless)" "$(duration "$(n BM_ClockPass)")" \
+  "its 320 stores: $(duration "$(n BM_ClockPassBaseline)")" \
+  "$(ratio "$(n BM_ClockPass)" "$(n BM_ClockPassBaseline)")" "<= 3x" "$(within "$pass_ratio" 3)"
+row "DrawGlyphByLines, one glyph" "$(duration "$(n BM_DrawGlyphByLines)")" \
+  "DrawGlyphByPixels: $(duration "$(n BM_DrawGlyphByPixels)")" \
+  "$(ratio "$(n BM_DrawGlyphByLines)" "$(n BM_DrawGlyphByPixels)")" "-" ""
+row "Whole screen, steps 1-16 (headless)" "$(duration "$(n BM_BuildDemonstrationScreen)")" \
+  "framebuffer copy: $(duration "$(n BM_BuildDemonstrationScreenBaseline)")" \
+  "$(ratio "$(n BM_BuildDemonstrationScreen)" "$(n BM_BuildDemonstrationScreenBaseline)")" "-" ""
+
+# ---- the window, under a private X server ----------------------------------------------------
+
+program=$build/narrowfont
+renderer="-"
+window_tools=("$program" "$bench/window_probe" "$bench/bare_window" "$bench/clock_presents"
+  "$bench/narrowfont_window_bench")
+have_window=1
+for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
+
+start_xvfb() {
+  local display
+  for display in 70 71 72 73 74 75 76 77 78 79; do
+    [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]] && continue
+    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$display ]] && { export DISPLAY=":$display"; return 0; }
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  return 1
+}
+
+# One probe measurement, tried twice: a window that loses a race with the X server is no figure.
+probe() {
+  local out
+  for _ in 1 2; do
+    if out=$("$bench/window_probe" "$@" 2>>"$work/probe.log"); then
+      echo "$out"
+      return 0
+    fi
+  done
+  echo "narrowfont: a window measurement failed: $*" >&2
+  return 1
+}
+
+# Where each program's finished first frame shows: the cyan disc of the demonstration, the blue
+# of the bare program's frame.
+program_frame=(509 34 00AAAA)
+bare_frame=(320 175 0000AA)
+clock_cells=(489 48 528 55)
+refresh_ms=16.7  # the window paces to 60 Hz where the display tells no rate, as Xvfb does
+
+if [[ $have_window -eq 1 ]] && start_xvfb; then
+  echo "narrowfont: measuring the window on $DISPLAY ($rounds rounds)..." >&2
+  window=$work/window
+  suite_medians "$bench/narrowfont_window_bench" >"$window"
+  w() { ns_of "$1" "$window"; }
+  row "Present one changed frame" "$(duration "$(w BM_PresentChangedFrame)")" \
+    "bare SDL2 present: $(duration "$(w BM_PresentReadyFrame)")" \
+    "$(ratio "$(w BM_PresentChangedFrame)" "$(w BM_PresentReadyFrame)")" "-" \
+    "(conversion alone $(duration "$(w BM_ConvertFrame)"))"
+
+  "$bench/clock_presents" 6 >"$work/presents" 2>>"$work/probe.log"
+  seconds=$(field seconds <"$work/presents")
+  presents=$(field presents <"$work/presents")
+  exposes=$(field exposes <"$work/presents")
+  passes_per_s=$(field passes_per_s <"$work/presents")
+  renderer=$(field renderer <"$work/presents")
+  # About one a second, plus the first frame and each expose; a present per pass would be
+  # hundreds of thousands.
+  allowed=$(awk -v s="$seconds" -v e="$exposes" 'BEGIN { print int(s) + 2 + e }')
+  row "Presents while the clock runs" "$(awk -v p="$presents" -v s="$seconds" \
+    'BEGIN { printf "%.2f/s", p / s }')" "passes: ${passes_per_s}/s" \
+    "$(awk -v p="$presents" -v s="$seconds" -v q="$passes_per_s" \
+      'BEGIN { printf "1 per %.0f passes", q * s / p }')" \
+    "~1/s + exposes" "$(within "$presents" "$allowed") ($presents in ${seconds} s, $exposes exposes)"
+
+  for i in $(seq "$rounds"); do
+    if ((i % 2)); then order=(bare program); else order=(program bare); fi
+    for who in "${order[@]}"; do
+      if [[ $who == program ]]; then
+        probe startup "${program_frame[@]}" -- "$program" >>"$work/start.program" || true
+      else
+        probe startup "${bare_frame[@]}" -- "$bench/bare_window" >>"$work/start.bare" || true
+      fi
+    done
+  done
+  for i in $(seq 3); do
+    probe startup "${program_frame[@]}" -- /usr/bin/time -v -o "$work/rss" "$program" >/dev/null || true
+    peak_rss >>"$work/rss.program"
+    probe startup "${bare_frame[@]}" -- /usr/bin/time -v -o "$work/rss" "$bench/bare_window" \
+      >/dev/null || true
+    peak_rss >>"$work/rss.bare"
+    probe startup "${bare_frame[@]}" -- /usr/bin/time -v -o "$work/rss" "$bench/bare_window" \
+      --clear >/dev/null || true
+    peak_rss >>"$work/rss.clear"
+  done
+  clock_rounds=$(((rounds + 1) / 2))
+  for _ in $(seq "$clock_rounds"); do
+    probe clock 8 "${clock_cells[@]}" -- "$program" >>"$work/lag.program" || true
+    probe clock 8 "${clock_cells[@]}" -- "$bench/bare_window" --clock >>"$work/lag.bare" || true
+  done
+
+  lag=$(field lag_median_ms <"$work/lag.program" | median)
+  lag_bare=$(field lag_median_ms <"$work/lag.bare" | median)
+  lag_max=$(field lag_max_ms <"$work/lag.program" | largest)
+  row "Clock: second boundary to shown" "$(ms "$lag")" "bare SDL2 at once: $(ms "$lag_bare")" \
+    "$(ratio "$lag" "$lag_bare")" "<= $refresh_ms ms" \
+    "$(within "$lag" "$refresh_ms") (largest $(ms "$lag_max"))"
+
+  for what in first_frame_ms total_ms; do
+    a=$(field "$what" <"$work/start.program" | median)
+    b=$(field "$what" <"$work/start.bare" | median)
+    r=$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')
+    label="Start-up: exec to first frame"
+    [[ $what == total_ms ]] && label="Start-up: exec to exit after a key"
+    row "$label" "$(ms "$a")" "bare SDL2: $(ms "$b")" "$(ratio "$a" "$b")" "<= 1.2x" \
+      "$(within "$r" 1.2)"
+  done
+  a=$(median <"$work/rss.program")
+  b=$(median <"$work/rss.bare")
+  c=$(median <"$work/rss.clear")
+  r=$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')
+  row "Peak resident memory" "$((a / 1024)) MiB" "bare SDL2: $((b / 1024)) MiB" "$(ratio "$a" "$b")" \
+    "<= 1.2x" "$(within "$r" 1.2) (a cleared window, no texture: $((c / 1024)) MiB, $(ratio "$a" "$c"))"
+else
+  row "Window figures" "skipped" "needs the window build, Xvfb and a free display :70-:79" \
+    "-" "-" ""
+fi
+
+# ---- the table -------------------------------------------------------------------------------
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+echo
+echo "narrowfont benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) x ${cpu:-unknown CPU}," \
+  "Xvfb 1280x1024, SDL renderer $renderer"
+{
+  printf 'figure\tnarrowfont\tbaseline, same run\tratio\tgoal\t\n'
+  cat "$rows"
+} | awk -F'\t' '
+  { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+  END {
+    for (r = 1; r <= NR; r++) {
+      line = ""
+      for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
+      sub(/ +$/, "", line)
+      print line
+    }
+  }'
