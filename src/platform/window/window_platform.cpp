@@ -107,14 +107,20 @@ void WindowPlatform::CloseWindow() {
 }
 
 std::string WindowPlatform::TakeKey() {
+  const Uint64 now_ms = SDL_GetTicks64();
   if (window_ != nullptr) {
     if (!shown_) {
       SDL_ShowWindow(window_);
       shown_ = true;
       redraw_ = true;
     }
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+    // Every pump reads the display server's socket, and the clock loop polls a few hundred
+    // thousand times a second: once a millisecond is as prompt as anyone can press a key.
+    if (now_ms != last_pump_ms_) {
+      last_pump_ms_ = now_ms;
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+    }
   }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
@@ -122,7 +128,7 @@ std::string WindowPlatform::TakeKey() {
   }
   if (window_ == nullptr) return {};
 
-  keys_.Expire(SDL_GetTicks());
+  keys_.Expire(static_cast<Uint32>(now_ms));
   std::string key = NextProgramKey();
   if (key.empty() && close_requested_) {
     close_requested_ = false;
@@ -210,11 +216,12 @@ void WindowPlatform::FollowDisplay() {
   schedule_.SetRefreshRate(known ? mode.refresh_rate : 0);
 }
 
-// The clock loop asks hundreds of thousands of times a second; the coarse clock is the cheapest
-// reading there is, and the local time is worked out only when the second changes.
+// The clock loop asks hundreds of thousands of times a second, so the local time is worked out
+// only when the second changes. The fine clock, not the coarse one: its few nanoseconds more buy
+// a new second on the screen up to a scheduler tick (4 ms) sooner.
 ClockTime WindowPlatform::LocalTime() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec != clock_second_) {
     clock_second_ = now.tv_sec;
     clock_time_ = LocalClockTime(now.tv_sec);

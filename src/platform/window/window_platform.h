@@ -71,6 +71,7 @@ class WindowPlatform : public Platform {
   bool shown_ = false;
   bool redraw_ = false;
   bool close_requested_ = false;
+  Uint64 last_pump_ms_ = ~Uint64{0};
   std::time_t clock_second_ = -1;
   ClockTime clock_time_;
 };
