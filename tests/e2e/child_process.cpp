@@ -3,24 +3,74 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <thread>
+
+extern char** environ;
 
 namespace narrowfont::testing {
 namespace {
 
+// The parent's environment with the launch's changes, as "NAME=value" strings.
+std::vector<std::string> ChildEnvironment(const Launch& launch) {
+  const auto named = [](const std::string& entry, const std::string& name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+           entry[name.size()] == '=';
+  };
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    bool replaced = false;
+    for (const auto& name : launch.unset) replaced = replaced || named(text, name);
+    for (const auto& [name, value] : launch.environment) replaced = replaced || named(text, name);
+    if (!replaced) result.push_back(text);
+  }
+  for (const auto& [name, value] : launch.environment) result.push_back(name + "=" + value);
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool RedirectTo(const std::filesystem::path& path, int descriptor) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  return fd >= 0 && dup2(fd, descriptor) >= 0;
+}
+
+// A test run by a script, by ctest or under nohup may itself have signals ignored or blocked,
+// and a child would inherit that; a program under test must meet the signals as a user's shell
+// delivers them.
+void DefaultSignals(const Launch& launch) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int number = 1; number < NSIG; ++number) sigaction(number, &action, nullptr);
+  action.sa_handler = SIG_IGN;
+  for (const int number : launch.ignored_signals) sigaction(number, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // Between fork and exec only async-signal-safe calls: everything is prepared beforehand.
-[[noreturn]] void BecomeChild(const Launch& launch, char* const* argv, pid_t parent) {
+[[noreturn]] void BecomeChild(const Launch& launch, char* const* argv, char* const* envp,
+                              pid_t parent) {
   // Even a test killed outright, say by a time limit, must not leave a server or a program behind.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
   if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) _exit(126);
-  if (!launch.output.empty()) {
-    const int fd = open(launch.output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+  if (!launch.output.empty() &&
+      (!RedirectTo(launch.output, STDOUT_FILENO) || !RedirectTo(launch.output, STDERR_FILENO))) {
+    _exit(126);
   }
+  if (!launch.errors.empty() && !RedirectTo(launch.errors, STDERR_FILENO)) _exit(126);
   if (launch.descriptor_3 >= 0) {
     if (launch.descriptor_3 == 3) {
       fcntl(3, F_SETFD, 0);
@@ -28,39 +78,37 @@ namespace {
       _exit(126);
     }
   }
-  execvp(argv[0], argv);
+  DefaultSignals(launch);
+  if (launch.core_files) {
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) == 0) {
+      core.rlim_cur = core.rlim_max;
+      setrlimit(RLIMIT_CORE, &core);
+    }
+  }
+  execvpe(argv[0], argv, envp);
   _exit(127);
 }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const Launch& launch) {
-  std::vector<char*> argv;
-  for (const auto& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  // setenv is not safe after fork, so the child inherits a parent environment changed for the
-  // moment of the fork only.
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  for (const auto& [name, value] : launch.environment) {
-    const char* old = std::getenv(name.c_str());
-    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  std::vector<std::string> arguments = launch.arguments;
+  std::vector<std::string> environment = ChildEnvironment(launch);
+  const std::vector<char*> argv = Pointers(arguments);
+  const std::vector<char*> envp = Pointers(environment);
   const pid_t parent = getpid();
   pid_ = fork();
-  if (pid_ == 0) BecomeChild(launch, argv.data(), parent);
-  for (const auto& [name, old] : saved) {
-    if (old) {
-      setenv(name.c_str(), old->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
+  if (pid_ == 0) BecomeChild(launch, argv.data(), envp.data(), parent);
 }
 
 ChildProcess::~ChildProcess() { Stop(); }
 
 bool ChildProcess::Running() { return started() && !WaitFor(std::chrono::milliseconds(0)); }
+
+bool ChildProcess::Signal(int signal_number) {
+  return started() && !status_ && kill(pid_, signal_number) == 0;
+}
 
 std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds limit) {
   if (!started() || status_) return status_;
@@ -87,7 +135,10 @@ void ChildProcess::Stop() {
 
 std::string DescribeWaitStatus(int status) {
   if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFSIGNALED(status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+           strsignal(WTERMSIG(status)) + (WCOREDUMP(status) ? ", core dumped)" : ")");
+  }
   return "wait status " + std::to_string(status);
 }
 

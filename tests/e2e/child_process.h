@@ -10,13 +10,19 @@
 
 namespace narrowfont::testing {
 
-// How a child is started: the program is looked up on PATH unless it names a path.
+// How a child is started: the program is looked up on PATH unless it names a path. Whatever the
+// test itself inherited, the child starts as from an interactive shell: every signal at its
+// default action and none blocked, unless `ignored_signals` says otherwise.
 struct Launch {
   std::vector<std::string> arguments;                            // the program first
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
+  std::vector<std::string> unset;                                // taken out of ours
   std::filesystem::path directory;                               // empty: ours
-  std::filesystem::path output;                                  // stdout and stderr; empty: ours
-  int descriptor_3 = -1;  // handed to the child as its descriptor 3
+  std::filesystem::path output;      // stdout, and stderr unless `errors` is given; empty: ours
+  std::filesystem::path errors;      // stderr alone
+  int descriptor_3 = -1;             // handed to the child as its descriptor 3
+  std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
+  bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
 
 // A child process that never outlives its owner: whatever is still running when the object goes
@@ -29,7 +35,10 @@ class ChildProcess {
   ~ChildProcess();
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool Running();
+  // Sends `signal_number` if the child has not been reaped yet; true if it was sent.
+  bool Signal(int signal_number);
   // The wait status once the child has ended within `limit`; empty if it is still running.
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
   // SIGTERM, then SIGKILL if it has not gone within a second.
@@ -40,7 +49,7 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
-// "exit status 0", "killed by signal 11", ... for messages.
+// "exit status 0", "killed by signal 11 (core dumped)", ... for messages.
 std::string DescribeWaitStatus(int status);
 
 // Runs a short-lived tool to its end; true when it exits 0 within `limit`.
