@@ -1,0 +1,91 @@
+// The program started where no display can be reached: it must say so and end, not wait for a
+// key that cannot come.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+
+#include "e2e/fault_fixture.h"
+
+namespace narrowfont::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNoDisplayStatus = 1;
+// Stands for the name of a display that nobody serves, held free for the test.
+constexpr const char* kUnserved = "(unserved)";
+
+struct Surroundings {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Named by what it stands for, in the test log.
+void PrintTo(const Surroundings& value, std::ostream* out) { *out << value.name; }
+
+class NoDisplay : public ::testing::TestWithParam<Surroundings> {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "narrowfont-nodisplay-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+    scratch_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  std::filesystem::path scratch_;
+};
+
+TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
+  UnservedDisplay unserved;
+  ASSERT_TRUE(unserved.held()) << "no display of :90 to :99 could be held free";
+  Launch launch;
+  launch.arguments = {kProgram};
+  // Nothing from the machine the test runs on may lead the program to a display after all.
+  launch.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET"};
+  // A runtime directory of its own, where no Wayland compositor has a socket.
+  launch.environment = {{"XDG_RUNTIME_DIR", scratch_.string()}};
+  for (const auto& [name, value] : GetParam().environment) {
+    launch.environment.emplace_back(name, value == kUnserved ? unserved.display_name() : value);
+  }
+  launch.directory = scratch_;
+  launch.output = scratch_ / "program.out";
+  launch.errors = scratch_ / "program.err";
+  launch.core_files = true;
+
+  ChildProcess program(launch);
+  ASSERT_TRUE(program.started());
+  // At once, as a user waiting at a terminal would see it; the limit only allows for a busy test
+  // machine.
+  EXPECT_EQ(ExitFaults(program.WaitFor(3s), kNoDisplayStatus), "");
+  const std::string errors = FileBytes(scratch_ / "program.err");
+  const auto lines = Lines(errors);
+  EXPECT_EQ(lines.size(), 1U) << errors;
+  EXPECT_TRUE(errors.ends_with('\n')) << errors;
+  if (!lines.empty()) {
+    EXPECT_TRUE(lines[0].starts_with("narrowfont: ")) << lines[0];
+  }
+  EXPECT_EQ(FileBytes(scratch_ / "program.out"), "");
+  EXPECT_TRUE(CoreFiles(scratch_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surroundings, NoDisplay,
+    ::testing::Values(Surroundings{"NeitherXNorWayland", {}},
+                      Surroundings{"XDisplayNobodyServes", {{"DISPLAY", kUnserved}}},
+                      Surroundings{"XDisplayNobodyServesAskedForByName",
+                                   {{"DISPLAY", kUnserved}, {"SDL_VIDEODRIVER", "x11"}}},
+                      Surroundings{"WaylandDisplayNobodyServes",
+                                   {{"WAYLAND_DISPLAY", "wayland-narrowfont-test"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace narrowfont::testing
