@@ -3,7 +3,8 @@
 //
 //   clock_presents SECONDS
 //
-// The counts come from SDL's own entry points, wrapped here: this program's definitions of
+// Passes are counted by a platform that hands every call on to the real window; presents and
+// exposes come from SDL's own entry points, wrapped here: this program's definitions of
 // SDL_RenderPresent and SDL_PollEvent stand in for the library's and pass every call on, so the
 // window code runs unchanged.
 #include <SDL.h>
@@ -24,8 +25,24 @@ namespace {
 
 long presents = 0;
 std::string renderer_name = "-";
-long empty_polls = 0;  // one per pass of the clock loop: each pass drains the event queue once
+long passes = 0;
 long exposes = 0;
+
+// The window, with each pass of the clock loop (one key poll) counted on the way.
+class CountingPlatform : public narrowfont::Platform {
+ public:
+  explicit CountingPlatform(narrowfont::Platform& inner) : inner_(inner) {}
+  void ShowGraphics() override { inner_.ShowGraphics(); }
+  void ShowText() override { inner_.ShowText(); }
+  std::string TakeKey() override {
+    ++passes;
+    return inner_.TakeKey();
+  }
+  narrowfont::ClockTime LocalTime() override { return inner_.LocalTime(); }
+
+ private:
+  narrowfont::Platform& inner_;
+};
 
 template <typename Function>
 Function Real(const char* name) {
@@ -46,10 +63,8 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 extern "C" int SDL_PollEvent(SDL_Event* event) {
   static const auto real = Real<int (*)(SDL_Event*)>("SDL_PollEvent");
   const int got = real(event);
-  if (got == 0) {
-    ++empty_polls;
-  } else if (event != nullptr && event->type == SDL_WINDOWEVENT &&
-             event->window.event == SDL_WINDOWEVENT_EXPOSED) {
+  if (got != 0 && event != nullptr && event->type == SDL_WINDOWEVENT &&
+      event->window.event == SDL_WINDOWEVENT_EXPOSED) {
     ++exposes;
   }
   return got;
@@ -59,7 +74,8 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   narrowfont::WindowPlatform window;
   narrowfont::LoadFont();
-  narrowfont::InstallPlatform(&window);
+  CountingPlatform counting(window);
+  narrowfont::InstallPlatform(&counting);
   // The close button's event, pushed from outside, ends the clock loop as a user would.
   std::thread closer([seconds] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -80,6 +96,6 @@ int main(int argc, char** argv) {
   closer.join();
   narrowfont::InstallPlatform(nullptr);
   std::printf("seconds %.3f passes %ld presents %ld exposes %ld passes_per_s %.0f renderer %s\n",
-              ran, empty_polls, presents, exposes, empty_polls / ran, renderer_name.c_str());
+              ran, passes, presents, exposes, passes / ran, renderer_name.c_str());
   return 0;
 }
