@@ -5,43 +5,45 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure build run test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Configured afresh each time (it takes a moment): packages installed since the last run are found.
+configure:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
 	  $(CMAKE_FLAGS) >/dev/null
 
 build:
 	@scripts/install-deps.sh build
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
 	@$(BUILD_DIR)/narrowfont
 
-# The whole suite: unit tests, the end-to-end and fault tests in a real X server, the suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzzer.
+# The whole suite: a short run of each fuzzer, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
+# Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	@scripts/install-deps.sh build test fuzz package package-test
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
-	@# The package, installed on a fresh Debian 12 where this runs as root (it needs a chroot).
+	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Everything but the tests in a real X server, whose graphics libraries are not ours to check.
 test-sanitized:
 	@scripts/install-deps.sh build test
-	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON \
-	  -DNARROWFONT_WINDOW=OFF >/dev/null
+	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
 	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE e2e
 
 bench:
 	@scripts/install-deps.sh build bench
@@ -75,4 +77,4 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel
+	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those that are missing.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build, test, bench, fuzz, package)
+# Usage: scripts/install-deps.sh GROUP...
+#   (groups: build, test, bench, fuzz, package, package-test)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -11,7 +12,9 @@ packages_of() {
     test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
-    package) echo "dpkg-dev file desktop-file-utils man-db groff-base gzip debootstrap" ;;
+    package) echo "dpkg-dev file gzip" ;;
+    # Checking the package: its desktop entry and man page, and an install on a fresh Debian.
+    package-test) echo "desktop-file-utils man-db groff-base debootstrap" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
@@ -24,8 +27,9 @@ fi
 missing=()
 for group in "$@"; do
   for pkg in $(packages_of "$group"); do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    if [[ "$status" != *"install ok installed"* ]]; then
+    # The status word alone: a package on hold is as installed as any other.
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    if [[ "$status" != "installed" ]]; then
       [[ " ${missing[*]-} " == *" $pkg "* ]] || missing+=("$pkg")
     fi
   done

@@ -25,7 +25,7 @@ fail() {
 }
 step() { echo "test-package: $*"; }
 
-scripts/install-deps.sh package test
+scripts/install-deps.sh package package-test test
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null || true)
 [[ -n $version ]] || fail "$build is not a configured build directory"
@@ -198,7 +198,7 @@ run_in_x() {
     fail "no window within 20 s; stderr: $(cat "$work/run.err")"
   window=${window%%$'\n'*}
   xwininfo -display "$display" -id "$window" | grep -q 'Map State: IsViewable' || fail "window not viewable"
-  DISPLAY=$display xdotool windowfocus --sync "$window" key space
+  DISPLAY=$display timeout 10 xdotool windowfocus --sync "$window" key space
   for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
