@@ -16,8 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kFaketimeLibrary = NARROWFONT_FAKETIME_LIBRARY;
-// libfaketime reads this in the program's own zone, and lets the clock run on from it.
-constexpr const char* kTwoSecondsToMidnight = "@2026-12-31 23:59:58";
+// libfaketime reads this in the program's own zone, and lets the clock run on from it. Five
+// seconds leave a loaded machine time to bring up the window before the day ends.
+constexpr const char* kBeforeMidnight = "@2026-12-31 23:59:55";
 
 struct Zone {
   const char* name;
@@ -38,7 +39,7 @@ class Midnight : public FaultInXServer, public ::testing::WithParamInterface<Zon
   Launch ProgramLaunch() override {
     Launch launch = FaultInXServer::ProgramLaunch();
     launch.environment.insert(launch.environment.end(), {{"LD_PRELOAD", kFaketimeLibrary},
-                                                         {"FAKETIME", kTwoSecondsToMidnight},
+                                                         {"FAKETIME", kBeforeMidnight},
                                                          {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
                                                          {"TZ", GetParam().tz}});
     return launch;
@@ -55,13 +56,26 @@ class Midnight : public FaultInXServer, public ::testing::WithParamInterface<Zon
   }
 };
 
+// A picture a second until one shows the new day; every one before it shows the last seconds of
+// the old day, in order.
 TEST_P(Midnight, TheClockShowsTheLocalTimeAndPassesMidnight) {
-  const std::string before = PictureTime(1);
-  EXPECT_TRUE(before == "23:59:58" || before == "23:59:59")
-      << before << " is not two seconds before midnight in " << GetParam().tz;
-  std::this_thread::sleep_for(2500ms);
-  const std::string after = PictureTime(2);
-  EXPECT_TRUE(after >= "00:00:00" && after <= "00:00:05") << after;
+  constexpr int kMostPictures = 15;
+  std::string last_before;
+  std::string first_after;
+  for (int number = 1; number <= kMostPictures && first_after.empty(); ++number) {
+    const std::string shown = PictureTime(number);
+    if (shown.rfind("00:00:0", 0) == 0) {
+      first_after = shown;
+      break;
+    }
+    ASSERT_TRUE(shown.rfind("23:59:5", 0) == 0)
+        << shown << " is not the last seconds before midnight in " << GetParam().tz;
+    ASSERT_GE(shown, last_before);
+    last_before = shown;
+    std::this_thread::sleep_for(1s);
+  }
+  EXPECT_NE(last_before, "") << "the first picture was taken after midnight already";
+  EXPECT_NE(first_after, "") << "no picture showed the new day; the last showed " << last_before;
   ASSERT_TRUE(PressKey("space"));
   EXPECT_EQ(ExitFaults(program_->WaitFor(5s), 0), "");
 }

@@ -22,9 +22,15 @@ struct DecodedRows {
   const char* error = nullptr;
 };
 
+// A picture still being written is polled for until it reads whole, so libpng's complaints about
+// it are kept for the caller rather than printed.
+void KeepPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
 void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>& palette,
                 DecodedRows& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, KeepPngError, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);

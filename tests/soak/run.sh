@@ -87,7 +87,7 @@ check_picture() {
   number=$((pictures + 1))
   name=$(printf 'narrowfont_%04d.png' "$number")
   before=$(now)
-  xdotool windowfocus --sync "$window" key Print || fail "xdotool could not press PrintScreen"
+  timeout 10 xdotool windowfocus --sync "$window" key Print || fail "xdotool could not press PrintScreen"
   after=$(now)
   clock=""
   for _ in $(seq 50); do
@@ -130,7 +130,7 @@ done
 echo "$(elapsed) $(rss_kib)" >>"$scratch/rss"
 
 # Ends on a key, as a user ends it.
-xdotool windowfocus --sync "$window" key space || fail "xdotool could not press a key"
+timeout 10 xdotool windowfocus --sync "$window" key space || fail "xdotool could not press a key"
 status=""
 for _ in $(seq 50); do
   if ! kill -0 "$program_pid" 2>/dev/null; then

@@ -72,6 +72,8 @@ std::string Contents(const fs::path& path) {
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The file's mode is 0644 less the umask; a fixed one makes the mode checkable.
+    saved_umask_ = umask(022);
     home_ = fs::current_path();
     char pattern[] = "/tmp/narrowfont-screenshot-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -87,8 +89,10 @@ class ScreenshotTest : public ::testing::Test {
   void TearDown() override {
     fs::current_path(home_);
     fs::remove_all(directory_);
+    umask(saved_umask_);
   }
 
+  mode_t saved_umask_ = 022;
   fs::path home_, directory_;
   Screen screen_;
 };
