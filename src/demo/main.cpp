@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
@@ -11,8 +12,10 @@
 namespace {
 
 // Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
-// others; 1 when there is no display; 128 + n after signal n, as a shell reports it.
+// others; 1 when there is no display or anything else failed; 128 + n after signal n, as a shell
+// reports it.
 constexpr int kNoDisplayStatus = 1;
+constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
 int Run(narrowfont::WindowPlatform& window) {
@@ -32,6 +35,11 @@ int Run(narrowfont::WindowPlatform& window) {
     return kNoDisplayStatus;
   } catch (const EndedBySignal& ended) {
     return kSignalStatusBase + ended.signal_number();
+  } catch (const std::exception& error) {
+    // Anything else (out of memory, say) still closes the window and ends with one line.
+    SetScreenMode(kTextMode);
+    std::fprintf(stderr, "narrowfont: %s\n", error.what());
+    return kFailureStatus;
   }
 }
 
