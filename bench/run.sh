@@ -80,7 +80,7 @@ row "Clock pass (headless)" "$(duration "$(n BM_ClockPass)")" \
 row "DrawGlyphByLines, one glyph" "$(duration "$(n BM_DrawGlyphByLines)")" \
   "DrawGlyphByPixels: $(duration "$(n BM_DrawGlyphByPixels)")" \
   "$(ratio "$(n BM_DrawGlyphByLines)" "$(n BM_DrawGlyphByPixels)")" "-" ""
-row "Whole screen, steps 1-16 (headless)" "$(duration "$(n BM_BuildDemonstrationScreen)")" \
+row "Whole screen, built once (headless)" "$(duration "$(n BM_BuildDemonstrationScreen)")" \
   "framebuffer copy: $(duration "$(n BM_BuildDemonstrationScreenBaseline)")" \
   "$(ratio "$(n BM_BuildDemonstrationScreen)" "$(n BM_BuildDemonstrationScreenBaseline)")" "-" ""
 

@@ -8,7 +8,6 @@ namespace narrowfont {
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
 inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;
 
 // The EGA graphics screen as plain data: one colour attribute (0..15) per pixel, row by row,
 // and the text cursor of the screen's own text output (row and column counted from 1).

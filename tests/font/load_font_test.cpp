@@ -54,7 +54,7 @@ TEST_F(LoadFontTest, EveryValueMatchesItsRecordText) {
   for (std::size_t a = 0; a < FontTable.size(); ++a) {
     const FontRecord& record = FontTable[a];
     ASSERT_EQ(record.label, 1090 + static_cast<int>(a));
-    ASSERT_EQ(record.text.size(), 59U) << "record " << a;
+    ASSERT_EQ(record.text.size(), kFontRecordLength) << "record " << a;
     for (int b = 1; b <= 20; ++b) {
       const std::string pair(record.text.substr(3 * b - 3, 2));
       const int expected = std::stoi(pair, nullptr, 16);

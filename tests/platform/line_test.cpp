@@ -93,7 +93,7 @@ TEST_F(DrawLineTest, CutLinesKeepTheirPixelsAndPattern) {
     Points expected;
     for (const auto& p : whole_left)
       if (p.first >= shift) expected.insert(p);
-    ASSERT_EQ(shifted_back.size() >= expected.size(), true);
+    ASSERT_GE(shifted_back.size(), expected.size());
     Points seen;
     for (const auto& p : shifted_back)
       if (p.first <= kScreenWidth - 1) seen.insert(p);
