@@ -2,10 +2,6 @@
 # the documents a user or packager needs. The Debian package is this same tree.
 include(GNUInstallDirs)
 
-# The version the program reports is the project's, the same one the package carries.
-set_property(SOURCE src/demo/command_line.cpp TARGET_DIRECTORY narrowfont_core APPEND
-             PROPERTY COMPILE_DEFINITIONS NARROWFONT_VERSION="${PROJECT_VERSION}")
-
 # Without the window there is no program to install, and the icon takes its colours from the
 # window's palette.
 if(NOT TARGET narrowfont_window)
@@ -26,9 +22,8 @@ add_custom_command(
 
 # The icon is drawn at build time from the font the program carries, so it can never drift
 # from it.
-find_package(PNG REQUIRED)
 add_executable(narrowfont_icon tools/make_icon.cpp)
-target_link_libraries(narrowfont_icon PRIVATE narrowfont_core PNG::PNG)
+target_link_libraries(narrowfont_icon PRIVATE narrowfont_window)
 set(narrowfont_icon_sizes 16 32 48 64 128 256)
 set(narrowfont_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/data/icons)
 set(narrowfont_icons ${narrowfont_icon_dir}/narrowfont.svg)

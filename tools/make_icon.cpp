@@ -5,10 +5,7 @@
 //   narrowfont_icon FILE.png SIZE
 //   narrowfont_icon FILE.svg
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include "font/load_font.h"
 #include "platform/screen.h"
 #include "platform/window/ega_palette.h"
+#include "platform/window/ega_png.h"
 #include "render/drawing_values.h"
 #include "render/glyph_renderers.h"
 
@@ -93,28 +91,11 @@ std::vector<std::uint8_t> ScaledSquare(const Picture& picture, int size) {
 bool WritePng(const char* path, const std::vector<std::uint8_t>& square, int size) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kEgaPalette.size()];
-  for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
-    palette[i] = {kEgaPalette[i].red, kEgaPalette[i].green, kEgaPalette[i].blue};
-  }
-  png_set_PLTE(png, info, palette, static_cast<int>(kEgaPalette.size()));
-  png_write_info(png, info);
-  png_set_packing(png);
-  for (int y = 0; y < size; ++y) png_write_row(png, &square[static_cast<std::size_t>(y * size)]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  std::string error;
+  const bool written = narrowfont::WriteEgaPng(file, square.data(), size, size,
+                                               narrowfont::PixelShape::kSquare, error);
+  if (!written) std::fprintf(stderr, "narrowfont_icon: %s: %s\n", path, error.c_str());
+  return std::fclose(file) == 0 && written;
 }
 
 // The picture with a margin of one font pixel, like the PNGs. All pixels of a colour form one
