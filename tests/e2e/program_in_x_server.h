@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "e2e/child_process.h"
-#include "e2e/png_frame.h"
 #include "e2e/virtual_x_server.h"
 #include "e2e/x_connection.h"
+#include "support/png_frame.h"
 
 namespace narrowfont::testing {
 

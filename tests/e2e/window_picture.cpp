@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "e2e/ega_colours.h"
 #include "platform/screen.h"
+#include "support/ega_colours.h"
 
 namespace narrowfont::testing {
 namespace {

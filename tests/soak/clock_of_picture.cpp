@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "e2e/png_frame.h"
 #include "support/clock_reader.h"
+#include "support/png_frame.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,63 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csetjmp>
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
+#include <string>
 
 #include "platform/window/ega_palette.h"
+#include "support/png_frame.h"
 
 namespace narrowfont {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DecodedPng {
-  bool ok = false;
-  png_uint_32 width = 0, height = 0;
-  int bit_depth = 0, colour_type = 0;
-  std::vector<png_color> palette;
-  std::vector<std::uint8_t> pixels;  // one palette index per byte
-};
-
-// libpng's longjmp leaves this frame; the result lives with the caller.
-void DecodeInto(std::FILE* file, DecodedPng& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return;
-  }
-  png_init_io(png, file);
-  png_read_info(png, info);
-  png_get_IHDR(png, info, &out.width, &out.height, &out.bit_depth, &out.colour_type, nullptr,
-               nullptr, nullptr);
-  png_colorp palette = nullptr;
-  int entries = 0;
-  png_get_PLTE(png, info, &palette, &entries);
-  out.palette.assign(palette, palette + entries);
-  png_set_packing(png);
-  png_read_update_info(png, info);
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (png_uint_32 y = 0; y < out.height; ++y)
-    png_read_row(png, &out.pixels[y * out.width], nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  out.ok = true;
-}
-
-DecodedPng Decode(const fs::path& path) {
-  DecodedPng decoded;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return decoded;
-  DecodeInto(file, decoded);
-  std::fclose(file);
-  return decoded;
-}
 
 std::string Contents(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,17 +63,17 @@ TEST_F(ScreenshotTest, WritesAnIndexedPngOfTheExactFrame) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
 
-  const DecodedPng png = Decode(path);
-  ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.width, 640U);
-  EXPECT_EQ(png.height, 350U);
+  const testing::PngFrame png = testing::ReadPngFrame(path);
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 350);
   EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png.bit_depth, 4);
   ASSERT_EQ(png.palette.size(), kEgaPalette.size());
   for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
-    EXPECT_EQ(png.palette[i].red, kEgaPalette[i].red) << i;
-    EXPECT_EQ(png.palette[i].green, kEgaPalette[i].green) << i;
-    EXPECT_EQ(png.palette[i].blue, kEgaPalette[i].blue) << i;
+    EXPECT_EQ((png.palette[i] >> 16) & 0xFFU, kEgaPalette[i].red) << i;
+    EXPECT_EQ((png.palette[i] >> 8) & 0xFFU, kEgaPalette[i].green) << i;
+    EXPECT_EQ(png.palette[i] & 0xFFU, kEgaPalette[i].blue) << i;
   }
   EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), screen_.pixels.begin(),
                          screen_.pixels.end()));
@@ -138,7 +96,7 @@ TEST_F(ScreenshotTest, TakesTheFirstFreeNumberAndLeavesFilesAndLinksAlone) {
   EXPECT_TRUE(fs::is_symlink("narrowfont_0002.png"));
   EXPECT_TRUE(fs::is_symlink("narrowfont_0003.png"));
   EXPECT_FALSE(fs::exists("/nonexistent/planted"));
-  EXPECT_TRUE(Decode("narrowfont_0005.png").ok);
+  EXPECT_EQ(testing::ReadPngFrame("narrowfont_0005.png").error, "");
 }
 
 TEST_F(ScreenshotTest, AWorkingDirectoryThatIsGoneIsReportedNotFatal) {

@@ -1,4 +1,4 @@
-#include "e2e/png_frame.h"
+#include "support/png_frame.h"
 
 #include <png.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "e2e/ega_colours.h"
 #include "platform/screen.h"
+#include "support/ega_colours.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -18,6 +18,10 @@ constexpr std::size_t kMaxBytesPerPixel = 4;
 // errors by longjmp.
 struct DecodedRows {
   int channels = 0;  // 1 for palette indices, 3 for RGB, 4 for RGBA
+  int width = 0;
+  int height = 0;
+  int bit_depth = 0;
+  int colour_type = 0;
   int palette_size = 0;
   const char* error = nullptr;
 };
@@ -44,15 +48,17 @@ void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>&
   }
   png_init_io(png, file);
   png_read_info(png, info);
-  if (png_get_image_width(png, info) != kScreenWidth ||
-      png_get_image_height(png, info) != kScreenHeight) {
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  out.bit_depth = png_get_bit_depth(png, info);
+  out.colour_type = png_get_color_type(png, info);
+  if (out.width != kScreenWidth || out.height != kScreenHeight) {
     out.error = "not 640x350";
     png_error(png, out.error);
   }
-  const int colour_type = png_get_color_type(png, info);
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+  if (out.colour_type == PNG_COLOR_TYPE_PALETTE) {
     png_set_packing(png);  // 1, 2 and 4 bit indices to one byte each, values unchanged
-  } else if (colour_type == PNG_COLOR_TYPE_RGB || colour_type == PNG_COLOR_TYPE_RGB_ALPHA) {
+  } else if (out.colour_type == PNG_COLOR_TYPE_RGB || out.colour_type == PNG_COLOR_TYPE_RGB_ALPHA) {
     png_set_strip_16(png);
   } else {
     out.error = "neither indexed nor RGB";
@@ -66,7 +72,7 @@ void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>&
     out.error = "unexpected row layout";
     png_error(png, out.error);
   }
-  if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+  if (out.colour_type == PNG_COLOR_TYPE_PALETTE) {
     png_colorp entries = nullptr;
     png_get_PLTE(png, info, &entries, &out.palette_size);
     for (int i = 0; i < out.palette_size; ++i) palette[static_cast<std::size_t>(i)] = entries[i];
@@ -105,6 +111,13 @@ PngFrame ReadPngFrame(const std::filesystem::path& path) {
     return frame;
   }
   frame.indexed = decoded.channels == 1;
+  frame.width = decoded.width;
+  frame.height = decoded.height;
+  frame.bit_depth = decoded.bit_depth;
+  frame.colour_type = decoded.colour_type;
+  for (int i = 0; i < decoded.palette_size; ++i) {
+    frame.palette.push_back(Rgb(palette[static_cast<std::size_t>(i)]));
+  }
   frame.pixels.resize(kPixels);
   for (std::size_t i = 0; i < kPixels; ++i) {
     const std::uint8_t* pixel = &rows[i * static_cast<std::size_t>(decoded.channels)];
