@@ -7,6 +7,7 @@
 
 #include "platform/text_font.h"
 #include "render/glyph_renderers.h"
+#include "support/clock_reader.h"
 #include "support/screen_fixture.h"
 
 namespace narrowfont {
@@ -145,14 +146,7 @@ TEST_F(ClockLoopTest, TheClockFollowsASteppingTime) {
   platform_.QueueKey("k", 1);
   RunClockLoop();
   EXPECT_EQ(readings, 2);
-  std::string expected = " 23:59:59 ";
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    const auto columns = GlyphColumns(static_cast<unsigned char>(expected[k]));
-    const int left = (122 + static_cast<int>(k)) * 4 + 1;
-    for (int i = 0; i < 4; ++i)
-      for (int row = 0; row < 8; ++row)
-        ASSERT_EQ(Pixel(left + i, 48 + row), (columns[i] >> (7 - row)) & 1 ? 12 : 0);
-  }
+  EXPECT_EQ(testing::ReadClockText(EgaScreen.pixels), "23:59:59");
   // Each pass with a new second changed the screen; an unchanged one would not.
   EXPECT_EQ(platform_.frames_shown(), 2);
 }

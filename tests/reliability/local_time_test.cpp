@@ -10,7 +10,7 @@
 
 #include "demo/demonstration.h"
 #include "platform/clock_text.h"
-#include "render/glyph_renderers.h"
+#include "support/clock_reader.h"
 #include "support/screen_fixture.h"
 
 namespace narrowfont {
@@ -124,15 +124,8 @@ TEST_F(LocalTimeTest, TheRunningClockTurnsOverAtLocalMidnight) {
   platform_.QueueKey("k", 3);
   RunClockLoop();
 
-  const std::string shown = " 00:00:01 ";  // the fourth reading, after 23:59:58, :59 and 00:00
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    const auto columns = GlyphColumns(static_cast<unsigned char>(shown[k]));
-    const int left = (122 + static_cast<int>(k)) * 4 + 1;
-    for (int i = 0; i < 4; ++i)
-      for (int row = 0; row < 8; ++row)
-        ASSERT_EQ(Pixel(left + i, 48 + row), (columns[i] >> (7 - row)) & 1 ? 12 : 0)
-            << "cell " << k;
-  }
+  // The fourth reading, after 23:59:58, :59 and 00:00.
+  EXPECT_EQ(testing::ReadClockText(EgaScreen.pixels), "00:00:01");
   EXPECT_EQ(platform_.frames_shown(), 4);  // the built screen shown with 23:59:58, then 3 changes
 }
 
