@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "platform/clock_text.h"
 #include "platform/text_font.h"
 #include "support/screen_fixture.h"
+#include "support/zone_setting.h"
 
 namespace narrowfont {
 namespace {
@@ -73,8 +74,7 @@ TEST_F(ServicesTest, TimeOfDayIsTwoDigitsEachWithColons) {
 }
 
 TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
-  const char* saved = std::getenv("TZ");
-  const std::string old = saved ? saved : "";
+  const testing::ZoneSetting zone;
   struct ZoneCase {
     const char* zone;
     std::time_t moment;
@@ -88,15 +88,9 @@ TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
       {"ABC+3:30", 86400 + 3 * 3600 + 1800 + 61, "00:01:01"},
   };
   for (const ZoneCase& c : cases) {
-    setenv("TZ", c.zone, 1);
-    tzset();
+    testing::ZoneSetting::UseRule(c.zone);
     EXPECT_EQ(FormatClockTime(LocalClockTime(c.moment)), c.text) << c.zone << " " << c.moment;
   }
-  if (saved)
-    setenv("TZ", old.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(ServicesTest, PollKeyHandsOutWaitingKeysOnceAndOtherwiseNothing) {

@@ -3,50 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <string>
 
 #include "demo/demonstration.h"
 #include "platform/clock_text.h"
 #include "support/clock_reader.h"
 #include "support/screen_fixture.h"
+#include "support/zone_setting.h"
 
 namespace narrowfont {
 namespace {
-
-// Puts the C library into a zone for one test and back into the caller's afterwards.
-class ZoneSetting {
- public:
-  ZoneSetting() {
-    const char* saved = std::getenv("TZ");
-    had_zone_ = saved != nullptr;
-    if (had_zone_) saved_ = saved;
-  }
-  ~ZoneSetting() {
-    if (had_zone_)
-      setenv("TZ", saved_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  ZoneSetting(const ZoneSetting&) = delete;
-  ZoneSetting& operator=(const ZoneSetting&) = delete;
-
-  // The C library takes an unknown zone for UTC without a word, so a missing zone file would
-  // pass for a wrong clock.
-  static void Use(const std::string& zone) {
-    ASSERT_TRUE(std::filesystem::exists("/usr/share/zoneinfo/" + zone))
-        << zone << ": no zone data (Debian package tzdata)";
-    setenv("TZ", zone.c_str(), 1);
-    tzset();
-  }
-
- private:
-  bool had_zone_ = false;
-  std::string saved_;
-};
 
 // A moment given as its UTC date and time.
 std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
@@ -70,7 +36,7 @@ class LocalTimeTest : public testing::ScreenTest {
   }
 
   std::time_t moment_ = 0;
-  ZoneSetting zone_;
+  testing::ZoneSetting zone_;
 };
 
 TEST_F(LocalTimeTest, RealZonesAcrossMidnightAndTheirDaylightSavingChanges) {
@@ -102,7 +68,7 @@ TEST_F(LocalTimeTest, RealZonesAcrossMidnightAndTheirDaylightSavingChanges) {
       {"America/Santiago", Utc(2024, 9, 8, 4, 0, 0), "01:00:00"},
   };
   for (const MomentCase& c : cases) {
-    ZoneSetting::Use(c.zone);
+    testing::ZoneSetting::Use(c.zone);
     ShowMoments(c.moment);
     EXPECT_EQ(TimeOfDay(), c.text) << c.zone << " at " << c.moment;
   }
@@ -110,7 +76,7 @@ TEST_F(LocalTimeTest, RealZonesAcrossMidnightAndTheirDaylightSavingChanges) {
 
 TEST_F(LocalTimeTest, ALeapSecondStaysOnTheLastSecondOfTheMinute) {
   // In the zone data that counts leap seconds, 2016 ended with 23:59:60.
-  ZoneSetting::Use("right/UTC");
+  testing::ZoneSetting::Use("right/UTC");
   ShowMoments(1483228825);
   EXPECT_EQ(TimeOfDay(), "23:59:59");
   EXPECT_EQ(TimeOfDay(), "23:59:59");  // the leap second itself
@@ -118,7 +84,7 @@ TEST_F(LocalTimeTest, ALeapSecondStaysOnTheLastSecondOfTheMinute) {
 }
 
 TEST_F(LocalTimeTest, TheRunningClockTurnsOverAtLocalMidnight) {
-  ZoneSetting::Use("Europe/Berlin");
+  testing::ZoneSetting::Use("Europe/Berlin");
   BuildDemonstrationScreen();
   ShowMoments(Utc(2024, 12, 31, 22, 59, 58));  // 23:59:58 on New Year's Eve in Berlin
   platform_.QueueKey("k", 3);
