@@ -93,22 +93,10 @@ window_tools=("$program" "$bench/window_probe" "$bench/bare_window" "$bench/cloc
 have_window=1
 for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 start_xvfb() {
-  local display
-  for display in 70 71 72 73 74 75 76 77 78 79; do
-    [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]] && continue
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$display ]] && { export DISPLAY=":$display"; return 0; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  return 1
+  start_private_xvfb 70 79 "$work" || return 1
+  export DISPLAY=$xvfb_display
 }
 
 # One probe measurement, tried twice: a window that loses a race with the X server is no figure.

@@ -168,24 +168,10 @@ check_command_line() {
     fail "an unknown option gave status $status and stderr '$(cat "$work/err")'"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
-  local n
-  for n in 80 81 82 83 84 85 86 87 88 89; do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        display=:$n
-        return
-      fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
-  done
-  fail "no X server could be started on :80 to :89"
+  start_private_xvfb 80 89 "$work" || fail "no X server could be started on :80 to :89"
+  display=$xvfb_display
 }
 
 # Starts the program as "$@" in the X server, waits for its window to be shown, presses a key

@@ -26,10 +26,10 @@ fail() { say "FAIL: $*"; exit 1; }
 ((seconds > 2 * settle)) || settle=$((seconds / 2))
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-soak-XXXXXX")
-server_pid=""
+xvfb_pid=""
 program_pid=""
 stop() {
-  for pid in $program_pid $server_pid; do
+  for pid in $program_pid $xvfb_pid; do
     if kill -0 "$pid" 2>/dev/null; then
       kill -TERM "$pid" 2>/dev/null || true
       for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -47,25 +47,10 @@ now() { date +%s.%N; }
 second_of_day() { date -d "@${1%.*}" +%H:%M:%S | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status" 2>/dev/null; }
 
-# An X server on the first display of the range that it can take; -displayfd tells when it is
-# ready, and a server that cannot take the display ends without telling.
-for ((display = first_display; display <= last_display; display++)); do
-  : >"$scratch/ready"
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 \
-    3>"$scratch/ready" >"$scratch/xvfb.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 100); do
-    [[ -s $scratch/ready ]] && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [[ -s $scratch/ready ]] && break
-  kill -KILL "$server_pid" 2>/dev/null || true
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
-done
-[[ -n $server_pid ]] || fail "no Xvfb could start on any display from :$first_display to :$last_display"
-export DISPLAY=":$display"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+start_private_xvfb "$first_display" "$last_display" "$scratch" ||
+  fail "no Xvfb could start on any display from :$first_display to :$last_display"
+export DISPLAY=$xvfb_display
 
 mkdir "$scratch/run"
 (cd "$scratch/run" && exec env SDL_VIDEODRIVER=x11 "$program") \
