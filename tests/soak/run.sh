@@ -14,8 +14,8 @@ picture_every=30
 settle=60                  # memory may still grow while libraries warm up
 tolerance_kib=1024         # above the first-minute figure, at any later sample
 trend_tolerance_kib=256    # growth over the rest of the run, by the least-squares line
-first_display=90
-last_display=99
+first_display=100
+last_display=109
 
 say() { echo "soak: $*"; }
 fail() { say "FAIL: $*"; exit 1; }
