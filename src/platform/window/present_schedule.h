@@ -16,7 +16,6 @@ class PresentSchedule {
   bool Due(Clock::time_point now) const;
   void Presented(Clock::time_point now);
 
-
  private:
   Clock::duration interval_ = std::chrono::nanoseconds(1'000'000'000 / 60);
   Clock::time_point last_{};
