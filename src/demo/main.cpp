@@ -5,9 +5,9 @@
 #include "demo/demonstration.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
-#include "platform/platform.h"
+#include "platform/front_end.h"
 #include "platform/services.h"
-#include "platform/window/window_platform.h"
+#include "platform/window/window_front_end.h"
 
 namespace {
 
@@ -18,11 +18,12 @@ constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
-int Run(narrowfont::WindowPlatform& window) {
+// Runs the demonstration on the installed front end; the one place that reports how it ended.
+int Run(const narrowfont::RunSettings& settings) {
   using namespace narrowfont;
+  SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();
-    InstallPlatform(&window);
     RunDemonstration();
     return 0;
   } catch (const IllegalFunctionCall& error) {
@@ -50,8 +51,9 @@ int main(int argc, char** argv) {
   if (command.action == narrowfont::StartAction::kExit) {
     return narrowfont::ReportCommandLine(command);
   }
-  narrowfont::WindowPlatform window;
-  const int status = Run(window);
-  narrowfont::InstallPlatform(nullptr);
+  narrowfont::WindowFrontEnd window;
+  narrowfont::InstallFrontEnd(&window);
+  const int status = Run(command.settings);
+  narrowfont::InstallFrontEnd(nullptr);
   return status;
 }
