@@ -1,50 +1,7 @@
-#include <cstdio>
-#include <exception>
-
 #include "demo/command_line.h"
-#include "demo/demonstration.h"
-#include "font/font_buffer.h"
-#include "font/load_font.h"
+#include "demo/run_program.h"
 #include "platform/front_end.h"
-#include "platform/services.h"
 #include "platform/window/window_front_end.h"
-
-namespace {
-
-// Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
-// others; 1 when there is no display or anything else failed; 128 + n after signal n, as a shell
-// reports it.
-constexpr int kNoDisplayStatus = 1;
-constexpr int kFailureStatus = 1;
-constexpr int kSignalStatusBase = 128;
-
-// Runs the demonstration on the installed front end; the one place that reports how it ended.
-int Run(const narrowfont::RunSettings& settings) {
-  using namespace narrowfont;
-  SetIdleWhileWaiting(!settings.busy);
-  try {
-    LoadFont();
-    RunDemonstration();
-    return 0;
-  } catch (const IllegalFunctionCall& error) {
-    SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
-                 IllegalFunctionCall::kErrorNumber);
-    return IllegalFunctionCall::kErrorNumber;
-  } catch (const NoDisplay& error) {
-    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
-    return kNoDisplayStatus;
-  } catch (const EndedBySignal& ended) {
-    return kSignalStatusBase + ended.signal_number();
-  } catch (const std::exception& error) {
-    // Anything else (out of memory, say) still closes the window and ends with one line.
-    SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s\n", error.what());
-    return kFailureStatus;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
@@ -53,7 +10,7 @@ int main(int argc, char** argv) {
   }
   narrowfont::WindowFrontEnd window;
   narrowfont::InstallFrontEnd(&window);
-  const int status = Run(command.settings);
+  const int status = narrowfont::RunProgram(command.settings);
   narrowfont::InstallFrontEnd(nullptr);
   return status;
 }

@@ -1,0 +1,71 @@
+'use strict';
+// The frame as the desktop's screenshots hold it: a 4-bit indexed PNG with the EGA palette and
+// pHYs 48:35 (the monitor's tall pixels), rows unfiltered, compressed at zlib's default level in
+// IDAT chunks of 8192 bytes: what libpng writes with its defaults, byte for byte. pako, the port
+// of zlib (whose output it matches), compresses; it is loaded the first time a frame is saved.
+var narrowfontPng = (function () {
+  const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  const idatSize = 8192;
+  let pakoLoaded = null;
+
+  function loadPako() {
+    pakoLoaded ??= new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'pako_deflate.min.js';
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('pako_deflate.min.js could not be loaded'));
+      document.head.append(script);
+    });
+    return pakoLoaded;
+  }
+
+  // zlib's CRC-32, which PNG's chunks use: a gzip member's trailer carries it for its data.
+  function crc32(bytes) {
+    const member = pako.gzip(bytes, { level: 0 });
+    const end = member.length;
+    return (member[end - 8] | member[end - 7] << 8 | member[end - 6] << 16 |
+            member[end - 5] << 24) >>> 0;
+  }
+
+  function uint32(value) {
+    return [value >>> 24, value >>> 16 & 0xff, value >>> 8 & 0xff, value & 0xff];
+  }
+
+  function chunk(type, data) {
+    const typed = new Uint8Array(4 + data.length);
+    for (let i = 0; i < 4; ++i) typed[i] = type.charCodeAt(i);
+    typed.set(data, 4);
+    return [new Uint8Array(uint32(data.length)), typed, new Uint8Array(uint32(crc32(typed)))];
+  }
+
+  // Colour attributes one byte a pixel, two pixels a byte in the file, each row after filter 0.
+  function packedRows(frame, width, height) {
+    const rowBytes = 1 + Math.ceil(width / 2);
+    const rows = new Uint8Array(rowBytes * height);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const shift = x % 2 === 0 ? 4 : 0;
+        rows[y * rowBytes + 1 + (x >> 1)] |= (frame[y * width + x] & 0x0f) << shift;
+      }
+    }
+    return rows;
+  }
+
+  async function encode(frame, width, height, paletteRgb) {
+    await loadPako();
+    const header = [...uint32(width), ...uint32(height), 4, 3, 0, 0, 0];
+    const pixelShape = [...uint32(48), ...uint32(35), 0];
+    const compressed = pako.deflate(packedRows(frame, width, height));
+    const parts = [new Uint8Array(signature), ...chunk('IHDR', header),
+                   ...chunk('PLTE', paletteRgb), ...chunk('pHYs', pixelShape)];
+    for (let at = 0; at < compressed.length; at += idatSize) {
+      parts.push(...chunk('IDAT', compressed.subarray(at, at + idatSize)));
+    }
+    parts.push(...chunk('IEND', []));
+    const file = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    parts.reduce((at, part) => (file.set(part, at), at + part.length), 0);
+    return file;
+  }
+
+  return { encode };
+})();

@@ -1,0 +1,135 @@
+#include "platform/web/web_front_end.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/screen/screen.h"
+#include "platform/services.h"
+#include "platform/web/browser_keys.h"
+#include "platform/window/ega_palette.h"
+
+namespace narrowfont {
+namespace {
+
+constexpr int kKeyPresent = 1 << 0;
+constexpr int kShift = 1 << 1;
+constexpr int kCtrl = 1 << 2;
+constexpr int kAlt = 1 << 3;
+constexpr int kAltGraph = 1 << 4;
+constexpr int kNumLock = 1 << 5;
+
+// The page's side; `narrowfontPage` is defined by page.js, which the page loads first.
+EM_JS(int, PageReady, (), { return typeof narrowfontPage === "object" ? 1 : 0; });
+EM_JS(void, PageEnterGraphics, (const std::uint8_t* palette_rgb, int colours), {
+  narrowfontPage.enterGraphics(HEAPU8.slice(palette_rgb, palette_rgb + 3 * colours));
+});
+EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
+EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes), {
+  narrowfontPage.present(HEAPU8, rgba, attributes);
+});
+EM_ASYNC_JS(void, PageWaitForFrame, (), { await narrowfontPage.nextFrame(); });
+EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
+                         std::uint32_t* character), {
+  const press = narrowfontPage.takeKey();
+  if (!press) return 0;
+  stringToUTF8(press.code, code, code_size);
+  stringToUTF8(press.key, key, key_size);
+  HEAPU32[character >> 2] = press.character;
+  return 1 | (press.shift ? 2 : 0) | (press.ctrl ? 4 : 0) | (press.alt ? 8 : 0) |
+         (press.altGraph ? 16 : 0) | (press.numLock ? 32 : 0);
+});
+EM_JS(int, PageErrorOutput, (std::uint32_t* characters, int capacity), {
+  let count = 0;
+  for (const character of narrowfontPage.errorOutput()) {
+    if (count === capacity) break;
+    HEAPU32[(characters >> 2) + count++] = character.codePointAt(0);
+  }
+  return count;
+});
+EM_JS(void, PageShowEnd, (int status), { narrowfontPage.showEnd(status); });
+
+static_assert(sizeof(Rgb) == 3, "the page reads the palette as packed RGB bytes");
+
+void WriteRgbaFrame(const Screen& screen, std::uint8_t* rgba) {
+  for (const std::uint8_t attribute : screen.pixels) {
+    const Rgb& colour = kEgaPalette[attribute & 0x0F];
+    *rgba++ = colour.red;
+    *rgba++ = colour.green;
+    *rgba++ = colour.blue;
+    *rgba++ = 0xFF;
+  }
+}
+
+// The text screen's bytes for characters the page collected; what code page 437 cannot show
+// becomes "?", as the PC's console showed such text.
+std::string Cp437Line(const std::u32string& line) {
+  std::string bytes;
+  for (const char32_t character : line) {
+    bytes.push_back(static_cast<char>(UnicodeToCp437(character).value_or('?')));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+WebFrontEnd::WebFrontEnd() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4) {}
+
+void WebFrontEnd::EnterGraphics() {
+  if (PageReady() == 0) throw NoDisplay("the page has no screen canvas");
+  PageEnterGraphics(&kEgaPalette[0].red, static_cast<int>(kEgaPalette.size()));
+  graphics_ = true;
+}
+
+void WebFrontEnd::LeaveGraphics() {
+  if (!graphics_) return;
+  graphics_ = false;
+  PageLeaveGraphics();
+}
+
+bool WebFrontEnd::ShowFrame(const Screen& screen, bool changed) {
+  if (graphics_ && changed) Present(screen);
+  return true;
+}
+
+std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
+  char code[32];
+  char key[32];
+  std::uint32_t character = 0;
+  int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
+  if (flags == 0 && may_idle) {
+    // Nothing waiting: the browser shows the frame and delivers keys meanwhile.
+    PageWaitForFrame();
+    flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
+  }
+  if ((flags & kKeyPresent) == 0) return std::nullopt;
+  return KeyEventOf({code, key, static_cast<char32_t>(character), (flags & kShift) != 0,
+                     (flags & kCtrl) != 0, (flags & kAlt) != 0, (flags & kAltGraph) != 0,
+                     (flags & kNumLock) != 0});
+}
+
+void WebFrontEnd::ShowEnd(int status) {
+  std::u32string output(static_cast<std::size_t>(kTextColumns) * 4, U'\0');
+  output.resize(static_cast<std::size_t>(
+      PageErrorOutput(reinterpret_cast<std::uint32_t*>(output.data()),
+                      static_cast<int>(output.size()))));
+  ClearScreen();
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find(U'\n', start);
+    if (end == std::u32string::npos) end = output.size();
+    WriteText(Cp437Line(output.substr(start, end - start)));
+    start = end + 1;
+  }
+  WriteText("narrowfont ended with status " + std::to_string(status) + ".");
+  Present(EgaScreen);
+  PageShowEnd(status);
+}
+
+void WebFrontEnd::Present(const Screen& screen) {
+  WriteRgbaFrame(screen, rgba_.data());
+  PagePresent(rgba_.data(), screen.pixels.data());
+}
+
+}  // namespace narrowfont
