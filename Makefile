@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure build run web test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -25,8 +25,27 @@ run: build
 # The whole suite: a short run of each fuzzer, the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
 # Everything it needs is installed first, in one go.
+# The web page in $(BUILD_DIR)/web, a static site, from the same sources in WebAssembly. em++ runs
+# with Debian's python and finds Debian's acorn whatever python3 and node come first on PATH.
+WEB_BUILD_DIR ?= build-web
+WEB_TEST_PAGES ?= OFF
+EMSCRIPTEN_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
+
+web: node_modules/.package-lock.json
+	@scripts/install-deps.sh web
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DNARROWFONT_WINDOW=OFF -DNARROWFONT_TESTS=OFF -DNARROWFONT_WEB_DIR=$(abspath $(BUILD_DIR))/web \
+	  -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+
+# The page's library and the browser tests' driver, as package-lock.json pins them.
+node_modules/.package-lock.json: package.json package-lock.json
+	@scripts/install-deps.sh web
+	@npm ci --no-audit --no-fund --loglevel=error
+
 test:
-	@scripts/install-deps.sh build test fuzz package package-test
+	@scripts/install-deps.sh build test fuzz package package-test web web-test
+	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
@@ -77,4 +96,4 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel
+	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel $(WEB_BUILD_DIR)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
-#   (groups: build, test, bench, fuzz, package, package-test)
+#   (groups: build, test, bench, fuzz, package, package-test, web, web-test)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -15,6 +15,10 @@ packages_of() {
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: its desktop entry and man page, and an install on a fresh Debian.
     package-test) echo "desktop-file-utils man-db groff-base debootstrap" ;;
+    # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
+    # page's library (a node that brought its own npm needs no Debian one).
+    web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;
+    web-test) echo "chromium" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

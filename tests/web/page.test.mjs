@@ -1,0 +1,188 @@
+// The web page in headless Chromium, served from 127.0.0.1: the frame pixel for pixel against
+// the headless platform's, the clock under a controlled clock, the keys that end it and those
+// that do not, the saved PNG against the desktop's, and the error a damaged text ends with.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { canvasPixels, height, openSite, waitForState, width } from './page_driver.mjs';
+
+const webDir = process.env.NARROWFONT_WEB_DIR;
+const testPagesDir = process.env.NARROWFONT_WEB_TEST_PAGES_DIR;
+const expectedFrameTool = process.env.NARROWFONT_EXPECTED_FRAME;
+const work = mkdtempSync(join(tmpdir(), 'narrowfont-web-test-'));
+
+// The frames the page must show, by time of day.
+const times = ['12:34:56', '23:59:58', '23:59:59', '00:00:00', '00:00:01'];
+execFileSync(expectedFrameTool, [work, ...times]);
+const stem = (time) => join(work, time.replaceAll(':', ''));
+const expectedPng = (time) => readFileSync(stem(time) + '.png');
+const expectedAttributes = (time) => readFileSync(stem(time) + '.attributes');
+
+// The desktop's palette, as its PNG writer puts it in PLTE.
+const palette = (() => {
+  const png = expectedPng(times[0]);
+  const at = png.indexOf('PLTE') + 4;
+  return png.subarray(at, at + 48);
+})();
+
+// "" when the canvas's RGBA pixels show these attributes, else where they first differ.
+function differences(rgba, attributes, w = width) {
+  let count = 0;
+  let first = '';
+  for (let i = 0; i < attributes.length; ++i) {
+    const colour = palette.subarray(3 * attributes[i], 3 * attributes[i] + 3);
+    const same = rgba[4 * i] === colour[0] && rgba[4 * i + 1] === colour[1] &&
+                 rgba[4 * i + 2] === colour[2] && rgba[4 * i + 3] === 255;
+    if (!same && count++ === 0) {
+      first = `(${i % w}, ${Math.floor(i / w)}) is ${rgba.subarray(4 * i, 4 * i + 4)}, ` +
+              `not attribute ${attributes[i]}`;
+    }
+  }
+  return count === 0 ? '' : `${count} pixels differ, first ${first}`;
+}
+
+// The clock's ten cells on the screen: x 489 to 528, y 48 to 55.
+const clockBox = { x: 489, y: 48, w: 40, h: 8 };
+function clockCells(attributes) {
+  const cells = new Uint8Array(clockBox.w * clockBox.h);
+  for (let y = 0; y < clockBox.h; ++y) {
+    const row = (clockBox.y + y) * width + clockBox.x;
+    cells.set(attributes.subarray(row, row + clockBox.w), y * clockBox.w);
+  }
+  return cells;
+}
+async function shownClock(page) {
+  const rgba = await canvasPixels(page, clockBox.x, clockBox.y, clockBox.w, clockBox.h);
+  return times.find((time) => differences(rgba, clockCells(expectedAttributes(time)),
+                                          clockBox.w) === '');
+}
+
+// A moment (ms since 1970) whose local time in `offsetMinutes` east of UTC is `time`.
+function momentOf(time, offsetMinutes = 0) {
+  const [h, m, s] = time.split(':').map(Number);
+  return Date.UTC(2026, 11, 31, h, m, s) - offsetMinutes * 60000;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+let site;
+let glyphless;
+before(async () => {
+  site = await openSite(webDir);
+  glyphless = await openSite(join(testPagesDir, 'glyphless'));
+});
+after(async () => {
+  await site?.close();
+  await glyphless?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+describe('the demonstration page', () => {
+  test('shows the headless frame of the same time, every pixel, on a 640x350 canvas at 4:3',
+       async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    const shape = await page.$eval('#screen', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return { width: canvas.width, height: canvas.height, ratio: box.width / box.height,
+               fits: box.right <= innerWidth && box.bottom <= innerHeight,
+               rendering: getComputedStyle(canvas).imageRendering };
+    });
+    assert.deepEqual({ ...shape, ratio: Math.round(shape.ratio * 1000) / 1000 },
+                     { width, height, ratio: 1.333, fits: true, rendering: 'pixelated' });
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('follows the browser\'s local time across a second and across midnight', async () => {
+    // 05:30 east of UTC: local midnight is 18:30 UTC, so the page must use the local zone.
+    const offset = 330;
+    const page = await site.open({ timeZone: 'Asia/Kolkata', frozenAt: momentOf('23:59:58', offset) });
+    await waitForState(page, 'running');
+    await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('23:59:58')), '');
+    // Then the clock runs: each second in turn, and across midnight.
+    await page.evaluate((ms) => window.narrowfontClock.run(ms), momentOf('23:59:58', offset) + 700);
+    const seen = [];
+    const deadline = Date.now() + 8000;
+    while (Date.now() < deadline && seen.at(-1) !== '00:00:01') {
+      const time = await shownClock(page);
+      assert.ok(time, 'the clock shows one of the expected times');
+      if (seen.at(-1) !== time) seen.push(time);
+      await sleep(40);
+    }
+    assert.deepEqual(seen, ['23:59:58', '23:59:59', '00:00:00', '00:00:01']);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('00:00:01')), '');
+    await page.close();
+  });
+
+  test('saves the exact PNG the desktop writes', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    const downloads = join(work, 'downloads');
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save');
+    let files = [];
+    for (let i = 0; i < 100 && !files.includes('narrowfont_0001.png'); ++i) {
+      await sleep(50);
+      try { files = readdirSync(downloads); } catch { files = []; }
+    }
+    const saved = readFileSync(join(downloads, 'narrowfont_0001.png'));
+    assert.ok(saved.equals(expectedPng('12:34:56')),
+              `the page saved ${saved.length} bytes, the desktop writes ${expectedPng('12:34:56').length}`);
+    await waitForState(page, 'running');  // the button is no key: the demonstration goes on
+    await page.close();
+  });
+
+  const endingKeys = ['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'];
+  for (const key of endingKeys) {
+    test(`ends on ${key} after Shift, Control, Alt and CapsLock alone left it running`, async () => {
+      const page = await site.open();
+      await waitForState(page, 'running');
+      for (const modifier of ['Shift', 'Control', 'Alt', 'CapsLock']) {
+        await page.keyboard.press(modifier);
+      }
+      const framesBefore = await page.evaluate(() => document.documentElement.dataset.frames);
+      await sleep(1200);  // the clock goes on: at least one more second shown
+      assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
+      assert.notEqual(await page.evaluate(() => document.documentElement.dataset.frames),
+                      framesBefore);
+      await page.keyboard.press(key);
+      await waitForState(page, 'ended');
+      assert.equal(await page.$eval('#status', (e) => e.textContent),
+                   'The program ended with status 0. Reload the page to run it again.');
+      assert.equal(await page.$eval('#output', (e) => e.textContent), '');
+      assert.equal(await page.$eval('#save', (e) => e.disabled), true);
+      // The text display: the end line in the top row, black everywhere below it.
+      const screen = await canvasPixels(page);
+      const lit = (from, to) => screen.subarray(4 * width * from, 4 * width * to)
+          .some((value, i) => i % 4 !== 3 && value !== 0);
+      assert.ok(lit(0, 14), 'the end line is on the text screen');
+      assert.ok(!lit(14, height), 'nothing of the demonstration is left');
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+
+  test('ends with the desktop\'s message when a text holds a code without a glyph', async () => {
+    const page = await glyphless.open();
+    await waitForState(page, 'ended');
+    assert.equal(await page.$eval('#output', (e) => e.textContent),
+                 'narrowfont: Unzulässiger Funktionsaufruf (error 5)');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.status), '5');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /ended with status 5\./);
+    const screen = await canvasPixels(page);
+    const lit = (row) => screen.subarray(4 * width * 14 * row, 4 * width * 14 * (row + 1))
+        .some((value, i) => i % 4 !== 3 && value !== 0);
+    assert.deepEqual([lit(0), lit(1), lit(2)], [true, true, false],
+                     'the message and the end line on the text screen');
+    await page.close();
+  });
+});

@@ -1,0 +1,65 @@
+// The page under a controlled clock, and what its canvas shows, for the tests and benchmarks.
+import { serveFolder } from './static_server.mjs';
+import { launchBrowser } from './browser.mjs';
+
+export const width = 640;
+export const height = 350;
+
+// Put before the page's own scripts: Date.now, which the program's clock reads, then follows
+// window.narrowfontClock. freeze(ms) stops it at a moment; run(ms) lets it go on from one.
+const controlledClock = () => {
+  const systemNow = Date.now.bind(Date);
+  let frozenAt = null;
+  let offset = 0;
+  Date.now = () => frozenAt ?? systemNow() + offset;
+  window.narrowfontClock = {
+    freeze(ms) { frozenAt = ms; },
+    run(ms) { frozenAt = null; offset = ms - systemNow(); },
+  };
+};
+
+export async function openSite(folder) {
+  const server = await serveFolder(folder);
+  const browser = await launchBrowser();
+  return {
+    server,
+    browser,
+    // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts.
+    async open({ timeZone = 'UTC', frozenAt = null, viewport = { width: 960, height: 720 } } = {}) {
+      const page = await browser.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      await page.setViewport(viewport);
+      await page.emulateTimezone(timeZone);
+      await page.evaluateOnNewDocument(controlledClock);
+      if (frozenAt !== null) {
+        await page.evaluateOnNewDocument((ms) => window.narrowfontClock.freeze(ms), frozenAt);
+      }
+      await page.goto(server.url);
+      page.problems = problems;
+      return page;
+    },
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+export async function waitForState(page, state, timeout = 10000) {
+  await page.waitForFunction((s) => document.documentElement.dataset.state === s,
+                             { timeout }, state);
+}
+
+// The canvas's pixels, 1:1, as RGBA.
+export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
+  const base64 = await page.evaluate((x, y, w, h) => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }, x, y, w, h);
+  return new Uint8Array(Buffer.from(base64, 'base64'));
+}
