@@ -65,11 +65,12 @@ test-sanitized:
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE e2e
 
 bench:
-	@scripts/install-deps.sh build bench
+	@scripts/install-deps.sh build bench web web-test
+	@$(MAKE) --no-print-directory web
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=OFF \
 	  -DNARROWFONT_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)
-	@bench/run.sh build-bench
+	@bench/run.sh build-bench $(abspath $(BUILD_DIR))/web
 
 fuzz:
 	@scripts/install-deps.sh build fuzz

@@ -3,12 +3,14 @@
 # baseline measured in the same run (these machines are noisy, so only ratios travel), with its
 # goal where it has one.
 #
-# Usage: bench/run.sh BUILD_DIR      (`make bench` builds build-bench first)
+# Usage: bench/run.sh BUILD_DIR [WEB_DIR]   (`make bench` builds build-bench and the web page
+# first; without WEB_DIR, or without Chromium, the web page's figures are skipped)
 # Environment: BENCH_ROUNDS (default 7) sets how many times each window measurement is repeated;
 # the table shows medians.
 set -euo pipefail
 
-build=${1:?usage: bench/run.sh BUILD_DIR}
+build=${1:?usage: bench/run.sh BUILD_DIR [WEB_DIR]}
+web_dir=${2:-}
 bench=$build/bench
 rounds=${BENCH_ROUNDS:-7}
 work=$(mktemp -d)
@@ -170,6 +172,26 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
     probe clock 8 "${clock_cells[@]}" -- "$bench/bare_window" --clock >>"$work/lag.bare" || true
   done
 
+  # The window's share of one core while its clock runs, the web page's goal.
+  for _ in $(seq "$clock_rounds"); do
+    "$program" &
+    window_pid=$!
+    sleep 1.5
+    ticks_before=$(awk '{ print $14 + $15 }' "/proc/$window_pid/stat")
+    started=$(date +%s.%N)
+    sleep 5
+    ticks_after=$(awk '{ print $14 + $15 }' "/proc/$window_pid/stat")
+    ended=$(date +%s.%N)
+    kill -TERM "$window_pid"
+    wait "$window_pid" 2>/dev/null || true
+    awk -v a="$ticks_before" -v b="$ticks_after" -v s="$started" -v e="$ended" \
+      -v hz="$(getconf CLK_TCK)" 'BEGIN { print (b - a) / hz / (e - s) }' >>"$work/cpu.window"
+  done
+  window_cpu=$(median <"$work/cpu.window")
+  row "Window: CPU while the clock runs" \
+    "$(awk -v c="$window_cpu" 'BEGIN { printf "%.1f%%", c * 100 }')" "-" "-" "-" \
+    "(of one core, idling between polls)"
+
   lag=$(field lag_median_ms <"$work/lag.program" | median)
   lag_bare=$(field lag_median_ms <"$work/lag.bare" | median)
   lag_max=$(field lag_max_ms <"$work/lag.program" | largest)
@@ -195,6 +217,20 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
 else
   row "Window figures" "skipped" "needs the window build, Xvfb and a free display :70-:79" \
     "-" "-" ""
+fi
+
+# ---- the web page, in headless Chromium ----------------------------------------------------
+
+if [[ -n $web_dir && -f $web_dir/index.html ]] && command -v chromium >/dev/null 2>&1; then
+  echo "narrowfont: measuring the web page in headless Chromium..." >&2
+  if ! BENCH_ROUNDS=$rounds node "$(dirname "${BASH_SOURCE[0]}")/web_bench.mjs" "$web_dir" \
+    ${window_cpu:-} >"$work/web" 2>>"$work/web.log"; then
+    cat "$work/web.log" >&2
+    echo "narrowfont: the web page's measurement failed" >&2
+  fi
+  cat "$work/web" >>"$rows"
+else
+  row "Web page figures" "skipped" "needs make web and Debian's chromium" "-" "-" ""
 fi
 
 # ---- the table -------------------------------------------------------------------------------

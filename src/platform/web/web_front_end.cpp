@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <string>
 
 #include "platform/cp437.h"
@@ -29,7 +30,7 @@ EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
 EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes), {
   narrowfontPage.present(HEAPU8, rgba, attributes);
 });
-EM_ASYNC_JS(void, PageWaitForFrame, (), { await narrowfontPage.nextFrame(); });
+EM_ASYNC_JS(void, PagePause, (), { await narrowfontPage.pause(); });
 EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
                          std::uint32_t* character), {
   const press = narrowfontPage.takeKey();
@@ -52,14 +53,20 @@ EM_JS(void, PageShowEnd, (int status), { narrowfontPage.showEnd(status); });
 
 static_assert(sizeof(Rgb) == 3, "the page reads the palette as packed RGB bytes");
 
-void WriteRgbaFrame(const Screen& screen, std::uint8_t* rgba) {
-  for (const std::uint8_t attribute : screen.pixels) {
-    const Rgb& colour = kEgaPalette[attribute & 0x0F];
-    *rgba++ = colour.red;
-    *rgba++ = colour.green;
-    *rgba++ = colour.blue;
-    *rgba++ = 0xFF;
+// The palette as the canvas's pixels lie in memory (R, G, B, A from the lowest address; the
+// WebAssembly memory is little-endian), so a frame converts with one store a pixel.
+constexpr std::array<std::uint32_t, 16> kCanvasColours = [] {
+  std::array<std::uint32_t, 16> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb& colour = kEgaPalette[i];
+    colours[i] = 0xFF000000U | static_cast<std::uint32_t>(colour.blue) << 16 |
+                 static_cast<std::uint32_t>(colour.green) << 8 | colour.red;
   }
+  return colours;
+}();
+
+void WriteCanvasFrame(const Screen& screen, std::uint32_t* pixels) {
+  for (const std::uint8_t attribute : screen.pixels) *pixels++ = kCanvasColours[attribute & 0x0F];
 }
 
 // The text screen's bytes for characters the page collected; what code page 437 cannot show
@@ -74,7 +81,7 @@ std::string Cp437Line(const std::u32string& line) {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd() : rgba_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4) {}
+WebFrontEnd::WebFrontEnd() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 
 void WebFrontEnd::EnterGraphics() {
   if (PageReady() == 0) throw NoDisplay("the page has no screen canvas");
@@ -99,8 +106,8 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
   std::uint32_t character = 0;
   int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   if (flags == 0 && may_idle) {
-    // Nothing waiting: the browser shows the frame and delivers keys meanwhile.
-    PageWaitForFrame();
+    // Nothing waiting: the browser paints the frame and delivers keys meanwhile.
+    PagePause();
     flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   }
   if ((flags & kKeyPresent) == 0) return std::nullopt;
@@ -128,8 +135,8 @@ void WebFrontEnd::ShowEnd(int status) {
 }
 
 void WebFrontEnd::Present(const Screen& screen) {
-  WriteRgbaFrame(screen, rgba_.data());
-  PagePresent(rgba_.data(), screen.pixels.data());
+  WriteCanvasFrame(screen, pixels_.data());
+  PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data());
 }
 
 }  // namespace narrowfont

@@ -9,9 +9,9 @@
 namespace narrowfont {
 
 // The EGA screen on a web page's 640x350 canvas. The page's script (page/page.js) holds the
-// canvas, queues the keydowns and waits for animation frames; this side converts frames and keys.
-// A page gets keys and shows frames only while the program gives control back to the browser,
-// so TakeKey waits for the next animation frame when no key is waiting (at most once a frame).
+// canvas, queues the keydowns and pauses the program; this side converts frames and keys. A page
+// gets keys and paints frames only while the program gives control back to the browser, so
+// TakeKey pauses for about one display frame when no key is waiting, or until a key comes.
 class WebFrontEnd : public FrontEnd {
  public:
   WebFrontEnd();
@@ -28,7 +28,7 @@ class WebFrontEnd : public FrontEnd {
  private:
   void Present(const Screen& screen);
 
-  std::vector<std::uint8_t> rgba_;  // the converted frame the canvas takes
+  std::vector<std::uint32_t> pixels_;  // the converted frame the canvas takes, RGBA
   bool graphics_ = false;
 };
 

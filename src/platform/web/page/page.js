@@ -19,6 +19,7 @@ var narrowfontPage = (function () {
   let attributes = 0;
   let framesShown = 0;
   let saved = 0;
+  let wake = null;  // ends the program's pause early: a key has come
 
   // Only while the demonstration runs: a key then belongs to it, not to the browser (no
   // scrolling, no find-as-you-type). Before and after, the page is an ordinary page.
@@ -36,6 +37,7 @@ var narrowfontPage = (function () {
       altGraph: event.getModifierState('AltGraph'),
       numLock: event.getModifierState('NumLock'),
     });
+    wake?.();
   });
 
   function clearCanvas() {
@@ -77,10 +79,15 @@ var narrowfontPage = (function () {
       if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
       state.frames = framesShown;
     },
-    // Resolves at the browser's next animation frame: the program draws and presents right
-    // after it, before that frame is painted, and gives the browser the time in between.
-    nextFrame() {
-      return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    // The program's pause when no key is waiting: about one display frame (1/60 s), or until
+    // a key comes. A timer, not requestAnimationFrame: that would have the browser composite a
+    // frame at every refresh although the picture changes once a second (measured: more than
+    // twice the CPU). A frame the program presents is painted at the browser's next refresh.
+    pause() {
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => { wake = null; resolve(); }, 1000 / 60);
+        wake = () => { clearTimeout(timer); wake = null; resolve(); };
+      });
     },
     takeKey() {
       return keys.shift();
