@@ -3,7 +3,7 @@
 // that do not, the saved PNG against the desktop's, and the error a damaged text ends with.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -13,6 +13,9 @@ import { canvasPixels, height, openSite, waitForState, width } from './page_driv
 const webDir = process.env.NARROWFONT_WEB_DIR;
 const testPagesDir = process.env.NARROWFONT_WEB_TEST_PAGES_DIR;
 const expectedFrameTool = process.env.NARROWFONT_EXPECTED_FRAME;
+if (!existsSync(join(webDir ?? '', 'index.html'))) {
+  throw new Error(`no web page in ${webDir}: make web builds it (make test does so first)`);
+}
 const work = mkdtempSync(join(tmpdir(), 'narrowfont-web-test-'));
 
 // The frames the page must show, by time of day.
