@@ -1,16 +1,38 @@
+#include <cstdio>
+#include <string>
+
 #include "demo/command_line.h"
 #include "demo/run_program.h"
 #include "platform/front_end.h"
 #include "platform/window/window_front_end.h"
 
+// The one place that prints: what the command line answers, how a run ended, and what the front
+// end has to tell while it runs.
+namespace {
+
+void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// Writes an outcome's text to stdout and stderr and returns its exit status.
+int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
+  std::fputs(outcome.output.c_str(), stdout);
+  std::fputs(outcome.error.c_str(), stderr);
+  // Help that never reached its reader (a full disk, a closed pipe) is no success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Say("cannot write to standard output");
+    return outcome.exit_status == 0 ? 1 : outcome.exit_status;
+  }
+  return outcome.exit_status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) {
-    return narrowfont::ReportCommandLine(command);
-  }
-  narrowfont::WindowFrontEnd window;
+  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  narrowfont::WindowFrontEnd window(Say);
   narrowfont::InstallFrontEnd(&window);
-  const int status = narrowfont::RunProgram(command.settings);
+  const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings);
+  if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
-  return status;
+  return outcome.exit_status;
 }

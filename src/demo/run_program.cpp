@@ -1,6 +1,5 @@
 #include "demo/run_program.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "font/font_buffer.h"
@@ -20,27 +19,25 @@ constexpr int kSignalStatusBase = 128;
 
 }  // namespace
 
-int RunProgram(const RunSettings& settings, void (*demonstration)()) {
+RunOutcome RunProgram(const RunSettings& settings, void (*demonstration)()) {
   SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();
     demonstration();
-    return 0;
+    return {};
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
-                 IllegalFunctionCall::kErrorNumber);
-    return IllegalFunctionCall::kErrorNumber;
+    return {IllegalFunctionCall::kErrorNumber,
+            std::string(error.what()) + " (error " +
+                std::to_string(IllegalFunctionCall::kErrorNumber) + ")"};
   } catch (const NoDisplay& error) {
-    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
-    return kNoDisplayStatus;
+    return {kNoDisplayStatus, std::string("no display: ") + error.what()};
   } catch (const EndedBySignal& ended) {
-    return kSignalStatusBase + ended.signal_number();
+    return {kSignalStatusBase + ended.signal_number(), ""};
   } catch (const std::exception& error) {
     // Anything else (out of memory, say) still closes the display and ends with one line.
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s\n", error.what());
-    return kFailureStatus;
+    return {kFailureStatus, error.what()};
   }
 }
 

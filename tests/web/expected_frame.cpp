@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "e2e/headless_frame.h"
 #include "platform/screen/screen.h"
-#include "platform/window/ega_png.h"
+#include "platform/picture/ega_png.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -26,14 +27,13 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> frame = narrowfont::testing::HeadlessFrame(time_text);
     std::ofstream(stem + ".attributes", std::ios::binary)
         .write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
-    std::FILE* png = std::fopen((stem + ".png").c_str(), "wb");
-    std::string error;
-    const bool written =
-        png != nullptr && narrowfont::WriteEgaPng(png, frame.data(), narrowfont::kScreenWidth,
-                                                  narrowfont::kScreenHeight,
-                                                  narrowfont::PixelShape::kEgaMonitor, error);
-    if (png == nullptr || std::fclose(png) != 0 || !written) {
-      std::fprintf(stderr, "%s.png: not written %s\n", stem.c_str(), error.c_str());
+    const std::vector<std::uint8_t> png =
+        narrowfont::EncodeEgaPng(frame.data(), narrowfont::kScreenWidth, narrowfont::kScreenHeight,
+                                 narrowfont::PixelShape::kEgaMonitor);
+    std::ofstream file(stem + ".png", std::ios::binary);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!file.flush()) {
+      std::fprintf(stderr, "%s.png: not written\n", stem.c_str());
       return 1;
     }
   }

@@ -9,7 +9,7 @@
 #include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "platform/web/browser_keys.h"
-#include "platform/window/ega_palette.h"
+#include "platform/picture/ega_palette.h"
 
 namespace narrowfont {
 namespace {
