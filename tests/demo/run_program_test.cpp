@@ -33,16 +33,20 @@ TEST_F(RunProgramTest, EndsEveryWayWithItsStatusAndLine) {
          SetScreenMode(kGraphicsMode);
          DrawText("\x1f", 6, 121);
        },
-       {5, "Unzulässiger Funktionsaufruf (error 5)"}, true},
-      {"no display", [] { throw NoDisplay("DISPLAY is not set"); },
-       {1, "no display: DISPLAY is not set"}, false},
+       {5, "Unzulässiger Funktionsaufruf (error 5)"},
+       true},
+      {"no display",
+       [] { throw NoDisplay("DISPLAY is not set"); },
+       {1, "no display: DISPLAY is not set"},
+       false},
       {"a signal", [] { throw EndedBySignal(15); }, {143, ""}, false},
       {"anything else",
        [] {
          SetScreenMode(kGraphicsMode);
          throw std::runtime_error("out of luck");
        },
-       {1, "out of luck"}, true},
+       {1, "out of luck"},
+       true},
   };
   for (const auto& c : cases) {
     HeadlessFrontEnd front_end;

@@ -12,14 +12,22 @@ TEST(BrowserKeys, CodesNameThePcKeysPositions) {
     const char* code;
     PcKey key;
   } cases[] = {
-      {"KeyA", PcKey::kA},           {"KeyZ", PcKey::kZ},
-      {"Digit0", PcKey::kDigit0},    {"Escape", PcKey::kEscape},
-      {"F24", PcKey::kF24},          {"ArrowLeft", PcKey::kArrowLeft},
-      {"Numpad5", PcKey::kNumpad5},  {"NumpadEnter", PcKey::kNumpadEnter},
-      {"IntlBackslash", PcKey::kIntlBackslash}, {"ContextMenu", PcKey::kContextMenu},
-      {"OSLeft", PcKey::kMetaLeft},  {"VolumeUp", PcKey::kAudioVolumeUp},
-      {"ShiftRight", PcKey::kShiftRight}, {"CapsLock", PcKey::kCapsLock},
-      {"Fn", PcKey::kOther},         {"Lang1", PcKey::kOther},
+      {"KeyA", PcKey::kA},
+      {"KeyZ", PcKey::kZ},
+      {"Digit0", PcKey::kDigit0},
+      {"Escape", PcKey::kEscape},
+      {"F24", PcKey::kF24},
+      {"ArrowLeft", PcKey::kArrowLeft},
+      {"Numpad5", PcKey::kNumpad5},
+      {"NumpadEnter", PcKey::kNumpadEnter},
+      {"IntlBackslash", PcKey::kIntlBackslash},
+      {"ContextMenu", PcKey::kContextMenu},
+      {"OSLeft", PcKey::kMetaLeft},
+      {"VolumeUp", PcKey::kAudioVolumeUp},
+      {"ShiftRight", PcKey::kShiftRight},
+      {"CapsLock", PcKey::kCapsLock},
+      {"Fn", PcKey::kOther},
+      {"Lang1", PcKey::kOther},
       {"", PcKey::kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(PcKeyOfCode(c.code), c.key) << c.code;
@@ -57,12 +65,17 @@ TEST(BrowserKeys, KeydownsGiveTheBiosTexts) {
 
 TEST(BrowserKeys, ModifiersAndLocksAloneAreNoKey) {
   const BrowserKeyDown downs[] = {
-      {"ShiftLeft", "Shift", 0, true},   {"ControlRight", "Control", 0, false, true},
-      {"AltLeft", "Alt", 0, false, false, true}, {"AltRight", "AltGraph", 0, false, false, false, true},
-      {"CapsLock", "CapsLock", 0},       {"NumLock", "NumLock", 0},
-      {"MetaLeft", "Meta", 0},           {"ScrollLock", "ScrollLock", 0},
+      {"ShiftLeft", "Shift", 0, true},
+      {"ControlRight", "Control", 0, false, true},
+      {"AltLeft", "Alt", 0, false, false, true},
+      {"AltRight", "AltGraph", 0, false, false, false, true},
+      {"CapsLock", "CapsLock", 0},
+      {"NumLock", "NumLock", 0},
+      {"MetaLeft", "Meta", 0},
+      {"ScrollLock", "ScrollLock", 0},
       // Without a position, known by the modifier's name.
-      {"", "Shift", 0, true},            {"", "AltGraph", 0},
+      {"", "Shift", 0, true},
+      {"", "AltGraph", 0},
   };
   for (const auto& down : downs) {
     EXPECT_EQ(PcKeyText(KeyEventOf(down)), "") << down.code << " " << down.key;

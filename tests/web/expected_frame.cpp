@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "platform/picture/ega_png.h"
+#include "platform/screen/screen.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         directory + "/" + time_text.substr(0, 2) + time_text.substr(3, 2) + time_text.substr(6, 2);
     const std::vector<std::uint8_t> frame = narrowfont::testing::HeadlessFrame(time_text);
     std::ofstream(stem + ".attributes", std::ios::binary)
-        .write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+        .write(reinterpret_cast<const char*>(frame.data()),
+               static_cast<std::streamsize>(frame.size()));
     const std::vector<std::uint8_t> png =
         narrowfont::EncodeEgaPng(frame.data(), narrowfont::kScreenWidth, narrowfont::kScreenHeight,
                                  narrowfont::PixelShape::kEgaMonitor);

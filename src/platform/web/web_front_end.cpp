@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/picture/ega_palette.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "platform/web/browser_keys.h"
-#include "platform/picture/ega_palette.h"
 
 namespace narrowfont {
 namespace {
@@ -21,7 +21,9 @@ constexpr int kAlt = 1 << 3;
 constexpr int kAltGraph = 1 << 4;
 constexpr int kNumLock = 1 << 5;
 
-// The page's side; `narrowfontPage` is defined by page.js, which the page loads first.
+// The page's side; `narrowfontPage` is defined by page.js, which the page loads first. These
+// bodies are JavaScript, which clang-format would take for C++.
+// clang-format off
 EM_JS(int, PageReady, (), { return typeof narrowfontPage === "object" ? 1 : 0; });
 EM_JS(void, PageEnterGraphics, (const std::uint8_t* palette_rgb, int colours), {
   narrowfontPage.enterGraphics(HEAPU8.slice(palette_rgb, palette_rgb + 3 * colours));
@@ -50,6 +52,7 @@ EM_JS(int, PageErrorOutput, (std::uint32_t* characters, int capacity), {
   return count;
 });
 EM_JS(void, PageShowEnd, (int status), { narrowfontPage.showEnd(status); });
+// clang-format on
 
 static_assert(sizeof(Rgb) == 3, "the page reads the palette as packed RGB bytes");
 
@@ -118,9 +121,8 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
 
 void WebFrontEnd::ShowEnd(int status) {
   std::u32string output(static_cast<std::size_t>(kTextColumns) * 4, U'\0');
-  output.resize(static_cast<std::size_t>(
-      PageErrorOutput(reinterpret_cast<std::uint32_t*>(output.data()),
-                      static_cast<int>(output.size()))));
+  output.resize(static_cast<std::size_t>(PageErrorOutput(
+      reinterpret_cast<std::uint32_t*>(output.data()), static_cast<int>(output.size()))));
   ClearScreen();
   std::size_t start = 0;
   while (start < output.size()) {
