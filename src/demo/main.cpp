@@ -5,6 +5,7 @@
 #include "demo/demonstration.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
+#include "font_files/export_font_file.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "platform/window/window_platform.h"
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     return narrowfont::ReportCommandLine(command);
+  }
+  if (command.action == narrowfont::StartAction::kExportFont) {
+    narrowfont::LoadFont();
+    const narrowfont::ExportOutcome exported =
+        narrowfont::ExportFontFile(command.export_format, command.export_path);
+    std::fputs(exported.error.c_str(), stderr);
+    return exported.exit_status;
   }
   narrowfont::WindowPlatform window;
   const int status = Run(window);
