@@ -123,6 +123,8 @@ install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.woff2 ${NARROWFONT_FONT_DIR}/nar
         DESTINATION ${CMAKE_INSTALL_DATADIR}/narrowfont)
 install(FILES data/fontconfig/69-narrowfont-bitmap.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)
+install(FILES data/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME narrowfont)
 # A plain install (no DESTDIR, no package) brings the font indexes up to date itself.
 install(CODE "
   if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
