@@ -1,27 +1,30 @@
 #pragma once
 
 #include "font/load_font.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
+#include "platform/headless/headless.h"
+#include "platform/clock.h"
 
 namespace narrowfont::bench {
 
-// A headless platform that never has a key, installed for as long as this lives, with the font
+// A headless front end that never has a key, installed for as long as this lives, with the font
 // loaded: what the program has once it is past start-up.
 class HeadlessRun {
  public:
   HeadlessRun() {
     LoadFont();
-    InstallPlatform(&platform_);
+    InstallFrontEnd(&front_end_);
   }
-  ~HeadlessRun() { InstallPlatform(nullptr); }
+  ~HeadlessRun() {
+    InstallFrontEnd(nullptr);
+    SetTimeSource(nullptr);
+  }
   HeadlessRun(const HeadlessRun&) = delete;
   HeadlessRun& operator=(const HeadlessRun&) = delete;
 
-  HeadlessPlatform& platform() { return platform_; }
+  HeadlessFrontEnd& front_end() { return front_end_; }
 
  private:
-  HeadlessPlatform platform_;
+  HeadlessFrontEnd front_end_;
 };
 
 }  // namespace narrowfont::bench

@@ -5,7 +5,7 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/services.h"
 
 namespace narrowfont {
@@ -23,7 +23,7 @@ constexpr int kClockPixels = kClockCells * kCellWidth * kCellHeight;
 // stands still, so the pass finds no key and changes no pixel: the loop's usual case.
 void BM_ClockPass(benchmark::State& state) {
   bench::HeadlessRun run;
-  run.platform().SetTime({12, 34, 56});
+  narrowfont::SetTimeSource([] { return narrowfont::ClockTime{12, 34, 56}; });
   BuildDemonstrationScreen();
   for (auto _ : state) {
     DrawClock(TimeOfDay());
@@ -39,7 +39,7 @@ BENCHMARK(BM_ClockPass);
 // part of a pass that no way of drawing the clock can leave out.
 void BM_ClockPassBaseline(benchmark::State& state) {
   bench::HeadlessRun run;
-  run.platform().SetTime({12, 34, 56});
+  narrowfont::SetTimeSource([] { return narrowfont::ClockTime{12, 34, 56}; });
   BuildDemonstrationScreen();
   DrawClock(TimeOfDay());
   std::array<std::uint32_t, kClockPixels> offsets{};

@@ -18,8 +18,8 @@
 
 #include "demo/demonstration.h"
 #include "font/load_font.h"
-#include "platform/platform.h"
-#include "platform/window/window_platform.h"
+#include "platform/front_end.h"
+#include "platform/window/window_front_end.h"
 
 namespace {
 
@@ -29,19 +29,21 @@ long passes = 0;
 long exposes = 0;
 
 // The window, with each pass of the clock loop (one key poll) counted on the way.
-class CountingPlatform : public narrowfont::Platform {
+class CountingFrontEnd : public narrowfont::FrontEnd {
  public:
-  explicit CountingPlatform(narrowfont::Platform& inner) : inner_(inner) {}
-  void ShowGraphics() override { inner_.ShowGraphics(); }
-  void ShowText() override { inner_.ShowText(); }
-  std::string TakeKey() override {
+  explicit CountingFrontEnd(narrowfont::FrontEnd& inner) : inner_(inner) {}
+  void EnterGraphics() override { inner_.EnterGraphics(); }
+  void LeaveGraphics() override { inner_.LeaveGraphics(); }
+  bool ShowFrame(const narrowfont::Screen& screen, bool changed) override {
     ++passes;
-    return inner_.TakeKey();
+    return inner_.ShowFrame(screen, changed);
   }
-  narrowfont::ClockTime LocalTime() override { return inner_.LocalTime(); }
+  std::optional<narrowfont::KeyEvent> TakeKey(bool may_idle) override {
+    return inner_.TakeKey(may_idle);
+  }
 
  private:
-  narrowfont::Platform& inner_;
+  narrowfont::FrontEnd& inner_;
 };
 
 template <typename Function>
@@ -72,10 +74,10 @@ extern "C" int SDL_PollEvent(SDL_Event* event) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  narrowfont::WindowPlatform window;
+  narrowfont::WindowFrontEnd window;
   narrowfont::LoadFont();
-  CountingPlatform counting(window);
-  narrowfont::InstallPlatform(&counting);
+  CountingFrontEnd counting(window);
+  narrowfont::InstallFrontEnd(&counting);
   // The close button's event, pushed from outside, ends the clock loop as a user would.
   std::thread closer([seconds] {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
   const double ran =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   closer.join();
-  narrowfont::InstallPlatform(nullptr);
+  narrowfont::InstallFrontEnd(nullptr);
   std::printf("seconds %.3f passes %ld presents %ld exposes %ld passes_per_s %.0f renderer %s\n",
               ran, passes, presents, exposes, passes / ran, renderer_name.c_str());
   return 0;

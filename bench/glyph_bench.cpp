@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "bench_setup.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "render/drawing_values.h"
 #include "render/glyph_renderers.h"

@@ -5,7 +5,7 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/window/ega_palette.h"
 #include "platform/window/frame_geometry.h"
 #include "platform/window/frame_presenter.h"

@@ -17,7 +17,7 @@
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "fuzz/screen_model.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/services.h"
 #include "render/draw_text.h"
 #include "render/drawing_values.h"
@@ -295,7 +295,7 @@ void RunOneCall(FuzzedDataProvider& data, Call call) {
   }
 }
 
-HeadlessPlatform platform;
+HeadlessFrontEnd front_end;
 std::array<std::uint8_t, kFontBufferSize> loaded_font;
 
 }  // namespace
@@ -305,7 +305,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace narrowfont;
   LoadFont();
   fuzz::loaded_font = FontBuffer;
-  InstallPlatform(&fuzz::platform);
+  InstallFrontEnd(&fuzz::front_end);
   return 0;
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "font/load_font.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/window/ega_palette.h"
 #include "platform/window/ega_png.h"
 #include "render/drawing_values.h"

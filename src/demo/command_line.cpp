@@ -12,7 +12,9 @@ namespace narrowfont {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: narrowfont [--help | --version | --export FORMAT FILE]\n"
+    "Usage: narrowfont [--busy]\n"
+    "       narrowfont --help | --version\n"
+    "       narrowfont --export FORMAT FILE\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
     "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
@@ -24,6 +26,8 @@ constexpr std::string_view kUsage =
     "  any other key end the program\n"
     "\n"
     "Options:\n"
+    "  --busy        poll the keyboard without pause, as the loop is written, instead of\n"
+    "                giving the CPU back while waiting for a key\n"
     "  --help        print this text and exit\n"
     "  --version     print the version and exit\n"
     "  --export FORMAT FILE\n"
@@ -64,8 +68,9 @@ CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument)
 CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if (argc <= 1) return {};
   const std::string_view first = argv[1];
-  const bool first_known = first == "--help" || first == "--version";
-  if (first_known && argc > 2) return Refuse("unexpected argument", argv[2]);
+  // The answers in text stand alone.
+  const bool first_answers = first == "--help" || first == "--version";
+  if (first_answers && argc > 2) return Refuse("unexpected argument", argv[2]);
   if (first == "--help") return Answer(kUsage);
   if (first == "--version") return Answer("narrowfont " NARROWFONT_VERSION "\n");
   if (first == "--export") {
@@ -79,9 +84,20 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
     outcome.export_path = argv[3];
     return outcome;
   }
-  // The program reads no files, so a word that is no option is as wrong as an unknown option.
-  if (first.starts_with('-')) return Refuse("unknown option", first);
-  return Refuse("unexpected argument", first);
+
+  CommandLineOutcome run;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--busy") {
+      run.settings.busy = true;
+    } else if (argument.starts_with('-')) {
+      return Refuse("unknown option", argument);
+    } else {
+      // The program reads no files, so a word that is no option is as wrong as an unknown one.
+      return Refuse("unexpected argument", argument);
+    }
+  }
+  return run;
 }
 
 int ReportCommandLine(const CommandLineOutcome& outcome) {

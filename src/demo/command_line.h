@@ -10,10 +10,18 @@ enum class StartAction {
   kExportFont,        // --export FORMAT FILE: write the font as a file, show nothing
 };
 
+// How the demonstration is to run, as the options ask.
+struct RunSettings {
+  bool busy = false;  // poll the keyboard without ever giving the CPU back
+
+  bool operator==(const RunSettings&) const = default;
+};
+
 // What the command line asks for, and, when the answer is text alone, that text and the exit
 // status. Output goes to stdout, error to stderr; at most one of them is set.
 struct CommandLineOutcome {
   StartAction action = StartAction::kRunDemonstration;
+  RunSettings settings;
   std::string output;
   std::string error;
   int exit_status = 0;

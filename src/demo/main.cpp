@@ -6,9 +6,9 @@
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
-#include "platform/platform.h"
+#include "platform/front_end.h"
 #include "platform/services.h"
-#include "platform/window/window_platform.h"
+#include "platform/window/window_front_end.h"
 
 namespace {
 
@@ -19,11 +19,12 @@ constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
-int Run(narrowfont::WindowPlatform& window) {
+// Runs the demonstration on the installed front end; the one place that reports how it ended.
+int Run(const narrowfont::RunSettings& settings) {
   using namespace narrowfont;
+  SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();
-    InstallPlatform(&window);
     RunDemonstration();
     return 0;
   } catch (const IllegalFunctionCall& error) {
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
-  narrowfont::WindowPlatform window;
-  const int status = Run(window);
-  narrowfont::InstallPlatform(nullptr);
+  narrowfont::WindowFrontEnd window;
+  narrowfont::InstallFrontEnd(&window);
+  const int status = Run(command.settings);
+  narrowfont::InstallFrontEnd(nullptr);
   return status;
 }

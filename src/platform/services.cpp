@@ -1,34 +1,50 @@
 #include "platform/services.h"
 
-#include "platform/clock_text.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
+#include <stdexcept>
+
+#include "platform/clock.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 namespace {
 
-Platform* installed = nullptr;
+FrontEnd* installed = nullptr;
+bool idle_while_waiting = true;
+
+FrontEnd& Installed() {
+  if (installed == nullptr) throw std::logic_error("a screen service was called with no front end");
+  return *installed;
+}
 
 }  // namespace
 
-void InstallPlatform(Platform* platform) { installed = platform; }
+void InstallFrontEnd(FrontEnd* front_end) { installed = front_end; }
 
-Platform& CurrentPlatform() {
-  static HeadlessPlatform fallback;
-  return installed != nullptr ? *installed : fallback;
-}
+void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 
 void SetScreenMode(std::int16_t mode) {
   if (mode == kGraphicsMode) {
     ClearScreen();
-    CurrentPlatform().ShowGraphics();
+    Installed().EnterGraphics();
   } else if (mode == kTextMode) {
-    CurrentPlatform().ShowText();
+    Installed().LeaveGraphics();
   }
 }
 
-std::string TimeOfDay() { return FormatClockTime(CurrentPlatform().LocalTime()); }
+std::string TimeOfDay() { return FormatClockTime(CurrentClockTime()); }
 
-std::string PollKey() { return CurrentPlatform().TakeKey(); }
+// The frame goes out before the keys are read, so a key never ends the loop before the picture
+// it answered was offered. A press that is no key to the program (a modifier alone) is passed by.
+std::string PollKey() {
+  FrontEnd& front_end = Installed();
+  if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = false;
+  bool may_idle = idle_while_waiting;
+  while (const auto press = front_end.TakeKey(may_idle)) {
+    std::string text = PcKeyText(*press);
+    if (!text.empty()) return text;
+    may_idle = false;
+  }
+  return {};
+}
 
 }  // namespace narrowfont

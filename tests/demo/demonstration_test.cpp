@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_font.h"
+#include "platform/screen/text_font.h"
 #include "render/glyph_renderers.h"
 #include "support/clock_reader.h"
 #include "support/screen_fixture.h"
@@ -18,8 +18,8 @@ class DemonstrationTest : public testing::ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    platform_.SetTime({12, 34, 56});
-    platform_.QueueKey("q");
+    SetTime({12, 34, 56});
+    front_end_.QueueKey(TypedKey(U'q'));
     RunDemonstration();
   }
 
@@ -47,8 +47,8 @@ class DemonstrationTest : public testing::ScreenTest {
 };
 
 TEST_F(DemonstrationTest, RunsOnePassThenReturnsToText) {
-  EXPECT_EQ(platform_.polls(), 1);
-  EXPECT_FALSE(platform_.graphics_shown());
+  EXPECT_EQ(front_end_.polls(), 1);
+  EXPECT_FALSE(front_end_.graphics_shown());
   EXPECT_EQ(EgaScreen.cursor_row, 2);  // after the title, nothing else used the text output
   EXPECT_EQ(EgaScreen.cursor_column, 1);
 }
@@ -131,24 +131,24 @@ class ClockLoopTest : public testing::ScreenTest {};
 
 TEST_F(ClockLoopTest, AnExtendedKeyEndsTheLoopAsAnOrdinaryOneDoes) {
   BuildDemonstrationScreen();
-  platform_.QueueKey(std::string("\0H", 2), 3);
+  front_end_.QueueKey(KeyEvent{PcKey::kArrowUp, {}, 0}, 3);
   RunClockLoop();
-  EXPECT_EQ(platform_.polls(), 4);
+  EXPECT_EQ(front_end_.polls(), 4);
 }
 
 TEST_F(ClockLoopTest, TheClockFollowsASteppingTime) {
   BuildDemonstrationScreen();
   int readings = 0;
-  platform_.SetTimeSource([&readings] {
+  SetTimeSource([&readings] {
     ++readings;
     return ClockTime{23, 59, 57 + readings};  // 23:59:58, 23:59:59, then a key
   });
-  platform_.QueueKey("k", 1);
+  front_end_.QueueKey(TypedKey(U'k'), 1);
   RunClockLoop();
   EXPECT_EQ(readings, 2);
   EXPECT_EQ(testing::ReadClockText(EgaScreen.pixels), "23:59:59");
   // Each pass with a new second changed the screen; an unchanged one would not.
-  EXPECT_EQ(platform_.frames_shown(), 2);
+  EXPECT_EQ(front_end_.frames_shown(), 2);
 }
 
 }  // namespace

@@ -2,20 +2,19 @@
 
 #include "demo/demonstration.h"
 #include "font/load_font.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/headless/headless.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont::testing {
 
 std::vector<std::uint8_t> HeadlessFrame(const std::string& time_text) {
-  HeadlessPlatform platform;
-  InstallPlatform(&platform);
+  HeadlessFrontEnd front_end;
+  InstallFrontEnd(&front_end);
   LoadFont();
   BuildDemonstrationScreen();
   DrawClock(time_text);
   std::vector<std::uint8_t> frame(EgaScreen.pixels.begin(), EgaScreen.pixels.end());
-  InstallPlatform(nullptr);
+  InstallFrontEnd(nullptr);
   return frame;
 }
 

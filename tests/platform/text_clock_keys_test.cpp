@@ -3,8 +3,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/clock_text.h"
-#include "platform/text_font.h"
+#include "platform/clock.h"
+#include "platform/screen/text_font.h"
 #include "support/screen_fixture.h"
 #include "support/zone_setting.h"
 
@@ -20,9 +20,9 @@ TEST_F(ServicesTest, GraphicsModeStartsBlackWithTheCursorHome) {
   EXPECT_EQ(CountColour(0), kScreenWidth * kScreenHeight);
   EXPECT_EQ(EgaScreen.cursor_row, 1);
   EXPECT_EQ(EgaScreen.cursor_column, 1);
-  EXPECT_TRUE(platform_.graphics_shown());
+  EXPECT_TRUE(front_end_.graphics_shown());
   SetScreenMode(kTextMode);
-  EXPECT_FALSE(platform_.graphics_shown());
+  EXPECT_FALSE(front_end_.graphics_shown());
 }
 
 TEST_F(ServicesTest, WriteTextFillsCellsFromTheCursorAndEndsTheLine) {
@@ -68,7 +68,7 @@ TEST_F(ServicesTest, TimeOfDayIsTwoDigitsEachWithColons) {
       {{12, 30, 0}, "12:30:00"},
   };
   for (const TimeCase& c : cases) {
-    platform_.SetTime(c.time);
+    SetTime(c.time);
     EXPECT_EQ(TimeOfDay(), c.text);
   }
 }
@@ -94,8 +94,8 @@ TEST(LocalClockTime, FollowsTheTimeZoneAcrossMidnight) {
 }
 
 TEST_F(ServicesTest, PollKeyHandsOutWaitingKeysOnceAndOtherwiseNothing) {
-  platform_.QueueKey("x", 2);
-  platform_.QueueKey(std::string("\0;", 2));
+  front_end_.QueueKey(TypedKey(U'x'), 2);
+  front_end_.QueueKey(KeyEvent{PcKey::kF1, {}, 0});
   EXPECT_EQ(PollKey(), "");
   EXPECT_EQ(PollKey(), "");
   EXPECT_EQ(PollKey(), "x");

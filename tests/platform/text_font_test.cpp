@@ -1,4 +1,4 @@
-#include "platform/text_font.h"
+#include "platform/screen/text_font.h"
 
 #include <gtest/gtest.h>
 

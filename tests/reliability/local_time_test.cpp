@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "demo/demonstration.h"
-#include "platform/clock_text.h"
+#include "platform/clock.h"
 #include "support/clock_reader.h"
 #include "support/screen_fixture.h"
 #include "support/zone_setting.h"
@@ -32,7 +32,7 @@ class LocalTimeTest : public testing::ScreenTest {
   // clock's second.
   void ShowMoments(std::time_t first) {
     moment_ = first;
-    platform_.SetTimeSource([this] { return LocalClockTime(moment_++); });
+    SetTimeSource([this] { return LocalClockTime(moment_++); });
   }
 
   std::time_t moment_ = 0;
@@ -87,12 +87,12 @@ TEST_F(LocalTimeTest, TheRunningClockTurnsOverAtLocalMidnight) {
   testing::ZoneSetting::Use("Europe/Berlin");
   BuildDemonstrationScreen();
   ShowMoments(Utc(2024, 12, 31, 22, 59, 58));  // 23:59:58 on New Year's Eve in Berlin
-  platform_.QueueKey("k", 3);
+  front_end_.QueueKey(TypedKey(U'k'), 3);
   RunClockLoop();
 
   // The fourth reading, after 23:59:58, :59 and 00:00.
   EXPECT_EQ(testing::ReadClockText(EgaScreen.pixels), "00:00:01");
-  EXPECT_EQ(platform_.frames_shown(), 4);  // the built screen shown with 23:59:58, then 3 changes
+  EXPECT_EQ(front_end_.frames_shown(), 4);  // the built screen shown with 23:59:58, then 3 changes
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "support/clock_reader.h"
 
 #include "font/load_font.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "render/glyph_renderers.h"
 
 namespace narrowfont::testing {

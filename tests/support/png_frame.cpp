@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont::testing {

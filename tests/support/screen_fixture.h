@@ -6,8 +6,8 @@
 #include <random>
 
 #include "font/load_font.h"
-#include "platform/headless.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/headless/headless.h"
 #include "platform/services.h"
 #include "render/drawing_values.h"
 
@@ -18,11 +18,20 @@ class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadFont();
-    InstallPlatform(&platform_);
+    InstallFrontEnd(&front_end_);
+    SetTimeSource([] { return ClockTime{12, 0, 0}; });
     SetScreenMode(kGraphicsMode);
     CharPitch = LinePitch = BackColour = ForeColour = 0;
   }
-  void TearDown() override { InstallPlatform(nullptr); }
+  void TearDown() override {
+    InstallFrontEnd(nullptr);
+    SetTimeSource(nullptr);
+  }
+
+  // A clock standing still at this time.
+  static void SetTime(ClockTime time) {
+    SetTimeSource([time] { return time; });
+  }
 
   static int Pixel(int x, int y) {
     return EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
@@ -42,7 +51,7 @@ class ScreenTest : public ::testing::Test {
     return count;
   }
 
-  HeadlessPlatform platform_;
+  HeadlessFrontEnd front_end_;
 };
 
 }  // namespace narrowfont::testing

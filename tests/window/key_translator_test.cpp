@@ -51,7 +51,7 @@ std::vector<std::string> TakeAll(KeyTranslator& keys) {
         texts.push_back(kFullscreen);
         break;
       case HostKey::kNone:
-        texts.push_back(keystroke->text);
+        texts.push_back(PcKeyText(keystroke->press));
         break;
     }
   }
@@ -171,7 +171,18 @@ TEST(KeyTranslator, TurnsEventsIntoTheTextsAPcKeyboardGives) {
         KeyDown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, true)},
        {}},
       {"releases", {KeyUp(SDL_SCANCODE_A, 'a'), KeyUp(SDL_SCANCODE_F1, SDLK_F1)}, {}},
-      {"a media key the PC lacks", {KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP)}, {}},
+
+      // Keys the BIOS has no code for still end the wait: 0xE0 (Pause 0xE1) and their scan code.
+      {"keys of later keyboards",
+       {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE), KeyDown(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION),
+        KeyDown(SDL_SCANCODE_F13, SDLK_F13), KeyDown(SDL_SCANCODE_F24, SDLK_F24),
+        KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP), KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+        KeyDown(SDL_SCANCODE_AC_BACK, SDLK_AC_BACK), KeyDown(SDL_SCANCODE_HELP, SDLK_HELP)},
+       {"\xE1\x45", "\xE0\x5D", "\xE0\x64", "\xE0\x76", "\xE0\x30", "\xE0\x22", "\xE0\x6A",
+        std::string("\xE0\0", 2)}},
+      {"Ctrl+PrintScreen reaches the window as a screenshot too",
+       {KeyDown(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, KMOD_LCTRL)},
+       {kScreenshot}},
 
       // Host keys.
       {"PrintScreen, held",

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/window/frame_geometry.h"
 
 namespace narrowfont {

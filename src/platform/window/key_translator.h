@@ -5,22 +5,26 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
+
+#include "platform/pc_keyboard.h"
 
 namespace narrowfont {
 
 // Keys the window keeps for itself; the program never sees them.
 enum class HostKey { kNone, kScreenshot, kToggleFullscreen };
 
-// One press as the program gets it: the text PollKey hands out, or a host key with no text.
+// One press as the window passes it on: a press for the program, or a host key.
 struct Keystroke {
-  std::string text;
+  KeyEvent press;
   HostKey host = HostKey::kNone;
 
   bool operator==(const Keystroke&) const = default;
 };
 
-// Turns the window's key events into what a PC keyboard gives, one press one text. A character
+// The PC key at an SDL key position; PcKey::kNone for one the table does not know.
+PcKey PcKeyOf(SDL_Scancode key);
+
+// Turns the window's key events into presses of the PC keyboard, one press each. A character
 // key's character comes in the SDL_TEXTINPUT that follows its SDL_KEYDOWN, which is what knows
 // the layout, dead keys and AltGr; the press waits for it, and one whose text does not come
 // within kTextWaitMs (text input off, an input method keeping it) falls back to its key.
@@ -39,7 +43,7 @@ class KeyTranslator {
   void Press(const SDL_KeyboardEvent& key);
   void Text(const char* utf8);
   void ResolveWithoutText();
-  void Give(std::string text);
+  void Give(const SDL_Keysym& keysym, char32_t typed, bool alt_held);
 
   std::optional<SDL_KeyboardEvent> awaiting_text_;
   // The last press may still be followed by its text, which then belongs to it.

@@ -10,6 +10,11 @@ bool PresentSchedule::Due(Clock::time_point now) const {
   return !presented_ || now - last_ >= interval_;
 }
 
+PresentSchedule::Clock::duration PresentSchedule::TimeUntilDue(Clock::time_point now) const {
+  if (!presented_) return Clock::duration::zero();
+  return last_ + interval_ - now;
+}
+
 void PresentSchedule::Presented(Clock::time_point now) {
   last_ = now;
   presented_ = true;

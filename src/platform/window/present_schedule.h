@@ -14,6 +14,8 @@ class PresentSchedule {
   // The display's refresh rate in Hz; 0 or less when the display does not say, taken as 60.
   void SetRefreshRate(int hertz);
   bool Due(Clock::time_point now) const;
+  // How long from `now` until a frame is due; zero or less when it is.
+  Clock::duration TimeUntilDue(Clock::time_point now) const;
   void Presented(Clock::time_point now);
 
  private:

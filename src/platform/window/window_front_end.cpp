@@ -1,13 +1,11 @@
-#include "platform/window/window_platform.h"
+#include "platform/window/window_front_end.h"
 
 #include <SDL.h>
-#include <time.h>
 
 #include <cstdio>
 #include <string_view>
 
-#include "platform/clock_text.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "platform/window/frame_geometry.h"
 #include "platform/window/held_stderr.h"
 #include "platform/window/screenshot.h"
@@ -15,6 +13,8 @@
 namespace narrowfont {
 namespace {
 
+// Long enough to give the CPU back, short enough for a poll loop that keeps a clock.
+constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 
 const char* EnvironmentOrUnset(const char* name) {
@@ -49,14 +49,14 @@ bool IsUnwantedInvisibleDriver(std::string_view driver) {
 
 }  // namespace
 
-void WindowPlatform::ShowGraphics() {
+void WindowFrontEnd::EnterGraphics() {
   if (window_ == nullptr) OpenWindow();
   redraw_ = true;
 }
 
-void WindowPlatform::ShowText() { CloseWindow(); }
+void WindowFrontEnd::LeaveGraphics() { CloseWindow(); }
 
-void WindowPlatform::OpenWindow() {
+void WindowFrontEnd::OpenWindow() {
   // The signals are EndSignals' business; SDL's handlers would turn them into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -95,10 +95,11 @@ void WindowPlatform::OpenWindow() {
   schedule_ = PresentSchedule();
   FollowDisplay();
   shown_ = false;
+  frame_pending_ = false;
   close_requested_ = false;
 }
 
-void WindowPlatform::CloseWindow() {
+void WindowFrontEnd::CloseWindow() {
   if (window_ == nullptr) return;
   presenter_.Close();
   SDL_DestroyWindow(window_);
@@ -106,39 +107,64 @@ void WindowPlatform::CloseWindow() {
   SDL_Quit();
 }
 
-std::string WindowPlatform::TakeKey() {
-  const Uint64 now_ms = SDL_GetTicks64();
-  if (window_ != nullptr) {
-    if (!shown_) {
-      SDL_ShowWindow(window_);
-      shown_ = true;
-      redraw_ = true;
-    }
-    // Every pump reads the display server's socket, and the clock loop polls a few hundred
-    // thousand times a second: once a millisecond is as prompt as anyone can press a key.
-    if (now_ms != last_pump_ms_) {
-      last_pump_ms_ = now_ms;
-      SDL_Event event;
-      while (SDL_PollEvent(&event)) HandleEvent(event);
-    }
+bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
+  screen_ = &screen;
+  if (window_ == nullptr) return true;
+  if (!shown_) {
+    SDL_ShowWindow(window_);
+    shown_ = true;
+    redraw_ = true;
   }
+  if (!changed && !redraw_) {
+    frame_pending_ = false;
+    return true;
+  }
+  const PresentSchedule::Clock::time_point now = PresentSchedule::Clock::now();
+  if (!schedule_.Due(now)) {
+    frame_pending_ = true;
+    return false;
+  }
+  presenter_.Present(screen);
+  schedule_.Presented(now);
+  redraw_ = false;
+  frame_pending_ = false;
+  return true;
+}
+
+std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
+  if (window_ != nullptr) PumpEvents(may_idle);
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
     throw EndedBySignal(signal_number);
   }
-  if (window_ == nullptr) return {};
-
-  keys_.Expire(static_cast<Uint32>(now_ms));
-  std::string key = NextProgramKey();
-  if (key.empty() && close_requested_) {
+  if (window_ == nullptr) return std::nullopt;
+  keys_.Expire(static_cast<Uint32>(SDL_GetTicks64()));
+  if (auto key = NextProgramKey()) return key;
+  if (close_requested_) {
     close_requested_ = false;
-    key.assign(1, kCloseKey);
+    return KeyEvent{kCloseKey, {}, 0};
   }
-  PresentIfDue();
-  return key;
+  return std::nullopt;
 }
 
-void WindowPlatform::HandleEvent(const SDL_Event& event) {
+// Reads what has come. With nothing for the program waiting, the wait for the next event is
+// what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
+// frame that waits for its turn at the display.
+void WindowFrontEnd::PumpEvents(bool may_idle) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (!may_idle || close_requested_ || redraw_) return;
+  if (frame_pending_) {
+    const auto wait = schedule_.TimeUntilDue(PresentSchedule::Clock::now());
+    if (wait < std::chrono::milliseconds(kIdleWaitMs)) return;
+  }
+  if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+    HandleEvent(event);
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+  }
+}
+
+void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       close_requested_ = true;
@@ -176,18 +202,18 @@ void WindowPlatform::HandleEvent(const SDL_Event& event) {
   }
 }
 
-std::string WindowPlatform::NextProgramKey() {
+std::optional<KeyEvent> WindowFrontEnd::NextProgramKey() {
   while (const auto keystroke = keys_.Take()) {
-    if (keystroke->host == HostKey::kNone) return keystroke->text;
+    if (keystroke->host == HostKey::kNone) return keystroke->press;
     RunHostKey(keystroke->host);
   }
-  return {};
+  return std::nullopt;
 }
 
-void WindowPlatform::RunHostKey(HostKey key) {
+void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
     std::string path_or_error;
-    if (!SaveScreenshot(EgaScreen, path_or_error)) {
+    if (!SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen, path_or_error)) {
       std::fprintf(stderr, "narrowfont: screenshot not saved: %s\n", path_or_error.c_str());
     }
   } else if (key == HostKey::kToggleFullscreen) {
@@ -198,35 +224,12 @@ void WindowPlatform::RunHostKey(HostKey key) {
   }
 }
 
-void WindowPlatform::PresentIfDue() {
-  if (!EgaScreen.changed && !redraw_) return;
-  const PresentSchedule::Clock::time_point now = PresentSchedule::Clock::now();
-  if (!schedule_.Due(now)) return;
-  presenter_.Present(EgaScreen);
-  schedule_.Presented(now);
-  EgaScreen.changed = false;
-  redraw_ = false;
-}
-
 // Pacing follows the display the window is on; one that does not tell its rate counts as 60 Hz.
-void WindowPlatform::FollowDisplay() {
+void WindowFrontEnd::FollowDisplay() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
   schedule_.SetRefreshRate(known ? mode.refresh_rate : 0);
-}
-
-// The clock loop asks hundreds of thousands of times a second, so the local time is worked out
-// only when the second changes. The fine clock, not the coarse one: its few nanoseconds more buy
-// a new second on the screen up to a scheduler tick (4 ms) sooner.
-ClockTime WindowPlatform::LocalTime() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec != clock_second_) {
-    clock_second_ = now.tv_sec;
-    clock_time_ = LocalClockTime(now.tv_sec);
-  }
-  return clock_time_;
 }
 
 }  // namespace narrowfont

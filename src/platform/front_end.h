@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include "platform/pc_keyboard.h"
+#include "platform/screen/screen.h"
+
+namespace narrowfont {
+
+// Where the EGA screen reaches a person: a window, a web page, a terminal, or nobody (headless).
+// Only what differs between them stands here. The screen's contents, the clock, the keys' PC
+// texts and screenshots are shared and live beside this seam; the services call it.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Mode 9 has been set up on the screen: make it visible. Throws NoDisplay when it cannot be.
+  virtual void EnterGraphics() = 0;
+  // Mode 0: the graphics screen goes away and the text display is back.
+  virtual void LeaveGraphics() = 0;
+  // Offered on every poll: the screen, and whether it changed since the last frame this front
+  // end took. Returns true when it took the frame (shown, or on its way), false to leave the
+  // change pending, e.g. because the display's next refresh is not due yet. A front end may show
+  // an unchanged frame again (after an expose) and still return true.
+  virtual bool ShowFrame(const Screen& screen, bool changed) = 0;
+  // The next key press, if one is waiting; it is then no longer waiting. When none is and
+  // `may_idle` is set, the front end may give the CPU back for about a millisecond, or until a
+  // frame is due, before it returns nothing: a key arriving meanwhile ends the wait at once.
+  // Throws EndedBySignal after SIGINT, SIGTERM or SIGHUP, with the graphics screen gone.
+  virtual std::optional<KeyEvent> TakeKey(bool may_idle) = 0;
+};
+
+// Makes `front_end` the one the services use; it must outlive its use. nullptr uninstalls it:
+// a service that needs a front end then throws std::logic_error instead of running blind.
+void InstallFrontEnd(FrontEnd* front_end);
+
+// Gives the CPU back while waiting for keys (the default), or spins, as the loop is written.
+void SetIdleWhileWaiting(bool idle);
+
+// No front end can show the screen here; what() says why, for the user.
+class NoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// SIGINT, SIGTERM or SIGHUP came; the front end has already given the display back. The program
+// ends with 128 + signal_number, as a shell reports a program killed by it.
+class EndedBySignal : public std::exception {
+ public:
+  explicit EndedBySignal(int signal_number) : signal_number_(signal_number) {}
+  int signal_number() const { return signal_number_; }
+  const char* what() const noexcept override { return "ended by a signal"; }
+
+ private:
+  int signal_number_;
+};
+
+}  // namespace narrowfont

@@ -1,0 +1,251 @@
+#include "platform/pc_keyboard.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace narrowfont {
+namespace {
+
+// A BIOS keystroke as INT 16h hands it out: `low` is the character, 0 for an extended key (and
+// here 0xE0 or 0xE1 for a key the BIOS has no code for), `high` the scan code or extended code.
+struct BiosCode {
+  std::uint8_t low = 0;
+  std::uint8_t high = 0;
+};
+
+constexpr BiosCode Extended(int code) { return {0, static_cast<std::uint8_t>(code)}; }
+constexpr BiosCode Character(int character, int scan) {
+  return {static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
+}
+// The keys later keyboards added send 0xE0 (Pause 0xE1) before their code; with no BIOS code of
+// their own, that pair is their text.
+constexpr BiosCode Unassigned(int prefix, int scan) {
+  return {static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(scan)};
+}
+
+// A key's entry: its scan code and, for a key with fixed codes, what it gives plain and with
+// Shift, Ctrl and Alt. Keys without fixed codes type characters.
+struct KeyEntry {
+  PcKey key;
+  std::uint8_t scan;
+  std::optional<std::array<BiosCode, 4>> fixed = std::nullopt;
+};
+
+constexpr std::array<BiosCode, 4> Same(BiosCode code) { return {code, code, code, code}; }
+
+constexpr KeyEntry kKeys[] = {
+    {PcKey::kEscape, 1, {{Character(27, 1), Character(27, 1), Character(27, 1), Extended(1)}}},
+    {PcKey::kDigit1, 2}, {PcKey::kDigit2, 3}, {PcKey::kDigit3, 4}, {PcKey::kDigit4, 5},
+    {PcKey::kDigit5, 6}, {PcKey::kDigit6, 7}, {PcKey::kDigit7, 8}, {PcKey::kDigit8, 9},
+    {PcKey::kDigit9, 10}, {PcKey::kDigit0, 11}, {PcKey::kMinus, 12}, {PcKey::kEqual, 13},
+    {PcKey::kBackspace, 14,
+     {{Character(8, 14), Character(8, 14), Character(127, 14), Extended(14)}}},
+    {PcKey::kTab, 15, {{Character(9, 15), Extended(15), Extended(148), Extended(165)}}},
+    {PcKey::kQ, 16}, {PcKey::kW, 17}, {PcKey::kE, 18}, {PcKey::kR, 19}, {PcKey::kT, 20},
+    {PcKey::kY, 21}, {PcKey::kU, 22}, {PcKey::kI, 23}, {PcKey::kO, 24}, {PcKey::kP, 25},
+    {PcKey::kBracketLeft, 26}, {PcKey::kBracketRight, 27},
+    {PcKey::kEnter, 28, {{Character(13, 28), Character(13, 28), Character(10, 28), Extended(28)}}},
+    {PcKey::kA, 30}, {PcKey::kS, 31}, {PcKey::kD, 32}, {PcKey::kF, 33}, {PcKey::kG, 34},
+    {PcKey::kH, 35}, {PcKey::kJ, 36}, {PcKey::kK, 37}, {PcKey::kL, 38},
+    {PcKey::kSemicolon, 39}, {PcKey::kQuote, 40}, {PcKey::kBackquote, 41},
+    {PcKey::kBackslash, 43}, {PcKey::kIntlBackslash, 86},
+    {PcKey::kZ, 44}, {PcKey::kX, 45}, {PcKey::kC, 46}, {PcKey::kV, 47}, {PcKey::kB, 48},
+    {PcKey::kN, 49}, {PcKey::kM, 50}, {PcKey::kComma, 51}, {PcKey::kPeriod, 52},
+    {PcKey::kSlash, 53}, {PcKey::kSpace, 57},
+    {PcKey::kIntlRo, 115}, {PcKey::kIntlYen, 125}, {PcKey::kConvert, 121},
+    {PcKey::kNonConvert, 123}, {PcKey::kKanaMode, 112},
+    {PcKey::kF1, 59, {{Extended(59), Extended(84), Extended(94), Extended(104)}}},
+    {PcKey::kF2, 60, {{Extended(60), Extended(85), Extended(95), Extended(105)}}},
+    {PcKey::kF3, 61, {{Extended(61), Extended(86), Extended(96), Extended(106)}}},
+    {PcKey::kF4, 62, {{Extended(62), Extended(87), Extended(97), Extended(107)}}},
+    {PcKey::kF5, 63, {{Extended(63), Extended(88), Extended(98), Extended(108)}}},
+    {PcKey::kF6, 64, {{Extended(64), Extended(89), Extended(99), Extended(109)}}},
+    {PcKey::kF7, 65, {{Extended(65), Extended(90), Extended(100), Extended(110)}}},
+    {PcKey::kF8, 66, {{Extended(66), Extended(91), Extended(101), Extended(111)}}},
+    {PcKey::kF9, 67, {{Extended(67), Extended(92), Extended(102), Extended(112)}}},
+    {PcKey::kF10, 68, {{Extended(68), Extended(93), Extended(103), Extended(113)}}},
+    {PcKey::kF11, 87, {{Extended(133), Extended(135), Extended(137), Extended(139)}}},
+    {PcKey::kF12, 88, {{Extended(134), Extended(136), Extended(138), Extended(140)}}},
+    // F13 to F24 have set-1 codes but no BIOS codes.
+    {PcKey::kF13, 0x64, Same(Unassigned(0xE0, 0x64))},
+    {PcKey::kF14, 0x65, Same(Unassigned(0xE0, 0x65))},
+    {PcKey::kF15, 0x66, Same(Unassigned(0xE0, 0x66))},
+    {PcKey::kF16, 0x67, Same(Unassigned(0xE0, 0x67))},
+    {PcKey::kF17, 0x68, Same(Unassigned(0xE0, 0x68))},
+    {PcKey::kF18, 0x69, Same(Unassigned(0xE0, 0x69))},
+    {PcKey::kF19, 0x6A, Same(Unassigned(0xE0, 0x6A))},
+    {PcKey::kF20, 0x6B, Same(Unassigned(0xE0, 0x6B))},
+    {PcKey::kF21, 0x6C, Same(Unassigned(0xE0, 0x6C))},
+    {PcKey::kF22, 0x6D, Same(Unassigned(0xE0, 0x6D))},
+    {PcKey::kF23, 0x6E, Same(Unassigned(0xE0, 0x6E))},
+    {PcKey::kF24, 0x76, Same(Unassigned(0xE0, 0x76))},
+    {PcKey::kInsert, 82, {{Extended(82), Extended(82), Extended(146), Extended(162)}}},
+    {PcKey::kDelete, 83, {{Extended(83), Extended(83), Extended(147), Extended(163)}}},
+    {PcKey::kHome, 71, {{Extended(71), Extended(71), Extended(119), Extended(151)}}},
+    {PcKey::kEnd, 79, {{Extended(79), Extended(79), Extended(117), Extended(159)}}},
+    {PcKey::kPageUp, 73, {{Extended(73), Extended(73), Extended(132), Extended(153)}}},
+    {PcKey::kPageDown, 81, {{Extended(81), Extended(81), Extended(118), Extended(161)}}},
+    {PcKey::kArrowUp, 72, {{Extended(72), Extended(72), Extended(141), Extended(152)}}},
+    {PcKey::kArrowDown, 80, {{Extended(80), Extended(80), Extended(145), Extended(160)}}},
+    {PcKey::kArrowLeft, 75, {{Extended(75), Extended(75), Extended(115), Extended(155)}}},
+    {PcKey::kArrowRight, 77, {{Extended(77), Extended(77), Extended(116), Extended(157)}}},
+    {PcKey::kNumpad0, 82}, {PcKey::kNumpad1, 79}, {PcKey::kNumpad2, 80}, {PcKey::kNumpad3, 81},
+    {PcKey::kNumpad4, 75},
+    // The keypad's 5 is no navigation key, but gives codes of its own when not typing a digit.
+    {PcKey::kNumpad5, 76},
+    {PcKey::kNumpad6, 77}, {PcKey::kNumpad7, 71}, {PcKey::kNumpad8, 72}, {PcKey::kNumpad9, 73},
+    {PcKey::kNumpadDecimal, 83},
+    {PcKey::kNumpadEnter, 28,
+     {{Character(13, 28), Character(13, 28), Character(10, 28), Extended(166)}}},
+    {PcKey::kNumpadAdd, 78}, {PcKey::kNumpadSubtract, 74}, {PcKey::kNumpadMultiply, 55},
+    {PcKey::kNumpadDivide, 53},
+    // Print Screen makes the BIOS print the screen and gives no key, but Ctrl+PrtSc does.
+    {PcKey::kPrintScreen, 0x37,
+     {{Unassigned(0xE0, 0x37), Unassigned(0xE0, 0x37), Extended(114), Unassigned(0xE0, 0x37)}}},
+    {PcKey::kPause, 0x45, Same(Unassigned(0xE1, 0x45))},
+    {PcKey::kContextMenu, 0x5D, Same(Unassigned(0xE0, 0x5D))},
+    {PcKey::kShiftLeft, 42}, {PcKey::kShiftRight, 54}, {PcKey::kControlLeft, 29},
+    {PcKey::kControlRight, 29}, {PcKey::kAltLeft, 56}, {PcKey::kAltRight, 56},
+    {PcKey::kAltGraph, 56}, {PcKey::kMetaLeft, 0x5B}, {PcKey::kMetaRight, 0x5C},
+    {PcKey::kCapsLock, 58}, {PcKey::kNumLock, 69}, {PcKey::kScrollLock, 70},
+    {PcKey::kAudioVolumeMute, 0x20, Same(Unassigned(0xE0, 0x20))},
+    {PcKey::kAudioVolumeDown, 0x2E, Same(Unassigned(0xE0, 0x2E))},
+    {PcKey::kAudioVolumeUp, 0x30, Same(Unassigned(0xE0, 0x30))},
+    {PcKey::kMediaPlayPause, 0x22, Same(Unassigned(0xE0, 0x22))},
+    {PcKey::kMediaStop, 0x24, Same(Unassigned(0xE0, 0x24))},
+    {PcKey::kMediaTrackNext, 0x19, Same(Unassigned(0xE0, 0x19))},
+    {PcKey::kMediaTrackPrevious, 0x10, Same(Unassigned(0xE0, 0x10))},
+    {PcKey::kMediaSelect, 0x6D, Same(Unassigned(0xE0, 0x6D))},
+    {PcKey::kBrowserSearch, 0x65, Same(Unassigned(0xE0, 0x65))},
+    {PcKey::kBrowserHome, 0x32, Same(Unassigned(0xE0, 0x32))},
+    {PcKey::kBrowserBack, 0x6A, Same(Unassigned(0xE0, 0x6A))},
+    {PcKey::kBrowserForward, 0x69, Same(Unassigned(0xE0, 0x69))},
+    {PcKey::kBrowserStop, 0x68, Same(Unassigned(0xE0, 0x68))},
+    {PcKey::kBrowserRefresh, 0x67, Same(Unassigned(0xE0, 0x67))},
+    {PcKey::kBrowserFavorites, 0x66, Same(Unassigned(0xE0, 0x66))},
+    {PcKey::kLaunchMail, 0x6C, Same(Unassigned(0xE0, 0x6C))},
+    {PcKey::kLaunchApp1, 0x6B, Same(Unassigned(0xE0, 0x6B))},
+    {PcKey::kLaunchApp2, 0x21, Same(Unassigned(0xE0, 0x21))},
+    {PcKey::kPower, 0x5E, Same(Unassigned(0xE0, 0x5E))},
+    {PcKey::kSleep, 0x5F, Same(Unassigned(0xE0, 0x5F))},
+    {PcKey::kWakeUp, 0x63, Same(Unassigned(0xE0, 0x63))},
+    {PcKey::kOther, 0, Same(Unassigned(0xE0, 0))},
+    // The keypad's 5 while the keypad moves the cursor: the enhanced BIOS's own codes.
+    {PcKey::kNumpadCentre, 76, {{Extended(76), Extended(76), Extended(143), Extended(76)}}},
+};
+
+constexpr std::size_t kKeyCount = static_cast<std::size_t>(PcKey::kNumpadCentre) + 1;
+
+// The table by key, so a lookup is one index.
+constexpr std::array<const KeyEntry*, kKeyCount> IndexKeys() {
+  std::array<const KeyEntry*, kKeyCount> index{};
+  for (const KeyEntry& entry : kKeys) index[static_cast<std::size_t>(entry.key)] = &entry;
+  return index;
+}
+constexpr std::array<const KeyEntry*, kKeyCount> kKeyIndex = IndexKeys();
+
+const KeyEntry* Find(PcKey key) {
+  const auto at = static_cast<std::size_t>(key);
+  return at < kKeyCount ? kKeyIndex[at] : nullptr;
+}
+
+// The keypad's keys where the keypad moves the cursor instead of typing digits.
+constexpr std::pair<PcKey, PcKey> kKeypadNavigation[] = {
+    {PcKey::kNumpad7, PcKey::kHome},     {PcKey::kNumpad8, PcKey::kArrowUp},
+    {PcKey::kNumpad9, PcKey::kPageUp},   {PcKey::kNumpad4, PcKey::kArrowLeft},
+    {PcKey::kNumpad6, PcKey::kArrowRight}, {PcKey::kNumpad1, PcKey::kEnd},
+    {PcKey::kNumpad2, PcKey::kArrowDown}, {PcKey::kNumpad3, PcKey::kPageDown},
+    {PcKey::kNumpad0, PcKey::kInsert},   {PcKey::kNumpadDecimal, PcKey::kDelete},
+};
+
+// Shift turns the keypad's digits into navigation and back, as Num Lock does.
+PcKey KeypadKeyAsHeld(PcKey key, const HeldKeys& held) {
+  if (held.num_lock != held.shift) return key;
+  if (key == PcKey::kNumpad5) return PcKey::kNumpadCentre;
+  for (const auto& [keypad, navigation] : kKeypadNavigation) {
+    if (keypad == key) return navigation;
+  }
+  return key;
+}
+
+std::string TextOf(BiosCode code) {
+  if (code.low != 0 && code.low < 0xE0) return std::string(1, static_cast<char>(code.low));
+  return std::string{static_cast<char>(code.low), static_cast<char>(code.high)};
+}
+
+std::string CodeFor(const std::array<BiosCode, 4>& codes, const HeldKeys& held) {
+  if (held.alt) return TextOf(codes[3]);
+  if (held.ctrl) return TextOf(codes[2]);
+  if (held.shift) return TextOf(codes[1]);
+  return TextOf(codes[0]);
+}
+
+// Alt with a typing key: 0 and its scan code, but the digit row has codes of its own.
+std::optional<BiosCode> AltCode(PcKey key, std::uint8_t scan) {
+  if (key >= PcKey::kDigit1 && key <= PcKey::kDigit0) {
+    return Extended(120 + static_cast<int>(key) - static_cast<int>(PcKey::kDigit1));
+  }
+  if (key == PcKey::kMinus) return Extended(130);
+  if (key == PcKey::kEqual) return Extended(131);
+  if (scan == 0) return std::nullopt;
+  return Extended(scan);
+}
+
+// The letter a press stands for with Ctrl: what it typed, or the key's own letter.
+char32_t LetterOf(const KeyEvent& press) {
+  char32_t c = press.typed;
+  if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+  if (c >= U'a' && c <= U'z') return c;
+  if (c != 0) return 0;
+  static constexpr PcKey kLetters[] = {
+      PcKey::kA, PcKey::kB, PcKey::kC, PcKey::kD, PcKey::kE, PcKey::kF, PcKey::kG,
+      PcKey::kH, PcKey::kI, PcKey::kJ, PcKey::kK, PcKey::kL, PcKey::kM, PcKey::kN,
+      PcKey::kO, PcKey::kP, PcKey::kQ, PcKey::kR, PcKey::kS, PcKey::kT, PcKey::kU,
+      PcKey::kV, PcKey::kW, PcKey::kX, PcKey::kY, PcKey::kZ};
+  for (std::size_t i = 0; i < std::size(kLetters); ++i) {
+    if (kLetters[i] == press.key) return U'a' + static_cast<char32_t>(i);
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsModifierOrLock(PcKey key) { return key >= PcKey::kShiftLeft && key <= PcKey::kScrollLock; }
+
+std::uint8_t PcScanCode(PcKey key) {
+  const KeyEntry* entry = Find(key);
+  return entry != nullptr ? entry->scan : 0;
+}
+
+bool HasFixedCode(PcKey key, const HeldKeys& held) {
+  const KeyEntry* entry = Find(KeypadKeyAsHeld(key, held));
+  return entry != nullptr && entry->fixed;
+}
+
+std::string PcKeyText(const KeyEvent& press) {
+  if (IsModifierOrLock(press.key)) return {};
+  const PcKey key = KeypadKeyAsHeld(press.key, press.held);
+  const KeyEntry* entry = Find(key);
+  const std::uint8_t scan = entry != nullptr ? entry->scan : 0;
+  if (entry != nullptr && entry->fixed) return CodeFor(*entry->fixed, press.held);
+
+  if (press.held.alt) {
+    if (const auto alt = AltCode(key, scan)) return TextOf(*alt);
+  } else if (press.held.ctrl) {
+    if (const char32_t letter = LetterOf(press)) {
+      return std::string(1, static_cast<char>(letter - U'a' + 1));
+    }
+  }
+  if (press.typed != 0) {
+    if (const auto byte = UnicodeToCp437(press.typed)) {
+      return std::string(1, static_cast<char>(*byte));
+    }
+  }
+  // A character the PC cannot show, or a key that typed nothing, still counts as a press.
+  if (press.typed != 0 || scan != 0) return std::string{'\0', static_cast<char>(scan)};
+  return {};
+}
+
+}  // namespace narrowfont
