@@ -114,9 +114,10 @@ done <"$work/contents"
 # copyright file, section) are not yet clean and stay out until they are.
 step "lintian: fonts and maintainer scripts"
 lintian_checks=fonts,fonts/opentype,fonts/truetype,desktop/x11,desktop/x11/font/update,scripts,maintainer-scripts/empty,fields/package-relations
-lintian_report=$(lintian --fail-on error,warning -C "$lintian_checks" "$deb" 2>&1 | grep -v '^running with root privileges') ||
-  fail "lintian: $lintian_report"
-[[ -z $lintian_report ]] || fail "lintian: $lintian_report"
+lintian_status=0
+lintian --fail-on error,warning -C "$lintian_checks" "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+lintian_report=$(grep -v '^running with root privileges' "$work/lintian" || true)
+[[ $lintian_status -eq 0 && -z $lintian_report ]] || fail "lintian (status $lintian_status): $lintian_report"
 
 # 2. The unpacked tree -----------------------------------------------------------------------
 root=$work/root
@@ -244,11 +245,17 @@ grep -q '/usr/share/fonts/truetype/narrowfont/narrowfont.ttf: narrowfont$' <<<"$
   fail "fontconfig does not list the family narrowfont: $families"
 grep -qx 'narrowfont.pcf.gz -narrowfont-narrowfont-medium-r-normal--8-80-75-75-c-40-iso10646-1' \
   "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir does not list the X11 font"
-# The chroot has no console to load the font into; setfont's own report shows it found the file
-# by name and read it.
+# setfont looks a name up in the font directory it was built with; where the chroot reaches a
+# console, its own report shows it found the file by name and read it.
+grep -qa '/usr/share/consolefonts/' "$jail/usr/bin/setfont" || fail "setfont looks elsewhere than /usr/share/consolefonts"
+[[ -f $jail/usr/share/consolefonts/narrowfont.psf.gz ]] || fail "no console font where setfont looks"
 setfont_report=$(in_jail setfont -v narrowfont 2>&1 || true)
-grep -q 'Loading 256-char 4x8 font from file /usr/share/consolefonts/narrowfont.psf.gz' <<<"$setfont_report" ||
-  fail "setfont does not find the console font by name: $setfont_report"
+if grep -q 'get a file descriptor referring to the console' <<<"$setfont_report"; then
+  step "no console in the chroot: setfont narrowfont was not run"
+else
+  grep -q 'Loading 256-char 4x8 font from file /usr/share/consolefonts/narrowfont.psf.gz' <<<"$setfont_report" ||
+    fail "setfont does not find the console font by name: $setfont_report"
+fi
 step "running the installed program"
 check_command_line chroot "$jail" /usr/bin/narrowfont
 # The X server's abstract socket reaches into the chroot; no mount is needed.
