@@ -18,7 +18,12 @@ constexpr int kPointSize = kFontPixelSize;  // at 75 dpi, as the misc fonts roun
 constexpr int kScalableWidth = kGlyphWidth * 1000 * 72 / (kPointSize * kResolution);
 constexpr int kAverageWidth = kGlyphWidth * 10;  // tenths of a pixel
 
-std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
+std::string Quoted(std::string_view value) {
+  std::string quoted(1, '"');
+  quoted += value;
+  quoted += '"';
+  return quoted;
+}
 
 std::string Properties() {
   // FreeType and fontconfig take the charmap from CHARSET_REGISTRY and CHARSET_ENCODING, and the
