@@ -5,7 +5,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run web test test-sanitized bench fuzz valgrind soak install package test-package clean
+# make fonts: every font file in $(BUILD_DIR)/fonts/; make web: the web page in $(BUILD_DIR)/web/.
+.PHONY: all configure build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -19,12 +20,15 @@ build:
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+fonts:
+	@scripts/install-deps.sh build fonts
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fonts
+	@ls -1 $(BUILD_DIR)/fonts
+
 run: build
 	@$(BUILD_DIR)/narrowfont
 
-# The whole suite: a short run of each fuzzer, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
-# Everything it needs is installed first, in one go.
 # The web page in $(BUILD_DIR)/web, a static site, from the same sources in WebAssembly. em++ runs
 # with Debian's python and finds Debian's acorn whatever python3 and node come first on PATH.
 WEB_BUILD_DIR ?= build-web
@@ -43,8 +47,12 @@ node_modules/.package-lock.json: package.json package-lock.json
 	@scripts/install-deps.sh web
 	@npm ci --no-audit --no-fund --loglevel=error
 
+# The whole suite: a short run of each fuzzer, the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end (the window and
+# the web page) and fault tests.
+# Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test fuzz package package-test web web-test
+	@scripts/install-deps.sh build test fuzz package package-test fonts web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -58,7 +66,7 @@ test:
 
 # Everything but the tests in a real X server, whose graphics libraries are not ours to check.
 test-sanitized:
-	@scripts/install-deps.sh build test
+	@scripts/install-deps.sh build test fonts
 	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
 	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
@@ -86,10 +94,12 @@ soak:
 	@$(MAKE) --no-print-directory build
 	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
-install: build
+install: fonts
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: fonts
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 

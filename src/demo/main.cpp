@@ -3,6 +3,8 @@
 
 #include "demo/command_line.h"
 #include "demo/run_program.h"
+#include "font/load_font.h"
+#include "font_files/export_font_file.h"
 #include "platform/front_end.h"
 #include "platform/window/window_front_end.h"
 
@@ -29,6 +31,13 @@ int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (command.action == narrowfont::StartAction::kExportFont) {
+    narrowfont::LoadFont();
+    const narrowfont::ExportOutcome exported =
+        narrowfont::ExportFontFile(command.export_format, command.export_path);
+    std::fputs(exported.error.c_str(), stderr);
+    return exported.exit_status;
+  }
   narrowfont::WindowFrontEnd window(Say);
   narrowfont::InstallFrontEnd(&window);
   const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings);
