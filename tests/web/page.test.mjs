@@ -91,14 +91,19 @@ describe('the demonstration page', () => {
     await waitForState(page, 'running');
     await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
-    const shape = await page.$eval('#screen', (canvas) => {
-      const box = canvas.getBoundingClientRect();
-      return { width: canvas.width, height: canvas.height, ratio: box.width / box.height,
-               fits: box.right <= innerWidth && box.bottom <= innerHeight,
-               rendering: getComputedStyle(canvas).imageRendering };
-    });
-    assert.deepEqual({ ...shape, ratio: Math.round(shape.ratio * 1000) / 1000 },
-                     { width, height, ratio: 1.333, fits: true, rendering: 'pixelated' });
+    // 4:3 and inside the window, whether the window is wide or tall.
+    for (const viewport of [{ width: 960, height: 720 }, { width: 480, height: 900 }]) {
+      await page.setViewport(viewport);
+      const shape = await page.$eval('#screen', (canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return { width: canvas.width, height: canvas.height,
+                 ratio: Math.round(box.width / box.height * 1000) / 1000,
+                 fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
+                 rendering: getComputedStyle(canvas).imageRendering };
+      });
+      assert.deepEqual(shape, { width, height, ratio: 1.333, fits: true, rendering: 'pixelated' },
+                       JSON.stringify(viewport));
+    }
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -21,6 +21,12 @@ var narrowfontPage = (function () {
   let saved = 0;
   let wake = null;  // ends the program's pause early: a key has come
 
+  // A page opened from a file may not fetch its WebAssembly: say so rather than wait forever.
+  if (location.protocol === 'file:') {
+    statusLine.textContent = 'This page must come from a web server, e.g. ' +
+      '"python3 -m http.server -d build/web 8000" and then http://127.0.0.1:8000/.';
+  }
+
   // Only while the demonstration runs: a key then belongs to it, not to the browser (no
   // scrolling, no find-as-you-type). Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
