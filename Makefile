@@ -74,7 +74,7 @@ test-sanitized:
 
 bench:
 	@scripts/install-deps.sh build bench web web-test
-	@$(MAKE) --no-print-directory web
+	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=OFF \
 	  -DNARROWFONT_BENCH=ON >/dev/null
 	@cmake --build build-bench -j $(JOBS)

@@ -224,7 +224,7 @@ fi
 if [[ -n $web_dir && -f $web_dir/index.html ]] && command -v chromium >/dev/null 2>&1; then
   echo "narrowfont: measuring the web page in headless Chromium..." >&2
   if ! BENCH_ROUNDS=$rounds node "$(dirname "${BASH_SOURCE[0]}")/web_bench.mjs" "$web_dir" \
-    ${window_cpu:-} >"$work/web" 2>>"$work/web.log"; then
+    "${window_cpu:-}" "$web_dir/../web-test-pages/black-screen" >"$work/web" 2>>"$work/web.log"; then
     cat "$work/web.log" >&2
     echo "narrowfont: the web page's measurement failed" >&2
   fi

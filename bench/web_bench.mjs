@@ -1,18 +1,20 @@
 // The web page's figures, each beside a baseline measured in the same run, as bench/run.sh's
 // rows (figure, value, baseline, ratio, goal, verdict; tab-separated):
 // - page weight: every file of the site, and what the first frame needs, against 150 KB;
-// - navigation to first frame against a bare page that draws a black 640x350 canvas;
+// - navigation to first frame against a bare page that draws a black 640x350 canvas, and beside
+//   the same page built with a program that only shows a black screen (BLACK_SCREEN_DIR);
 // - CPU share of the browser while the clock runs, against the desktop window's (measured by
 //   bench/run.sh under Xvfb and passed as the second argument, a fraction of one core).
-// Usage: node bench/web_bench.mjs WEB_DIR [WINDOW_CPU_SHARE]
-import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+// Usage: node bench/web_bench.mjs WEB_DIR [WINDOW_CPU_SHARE [BLACK_SCREEN_DIR]]
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+         statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { launchBrowser } from '../tests/web/browser.mjs';
 import { serveFolder } from '../tests/web/static_server.mjs';
 
-const [webDir, windowShareText] = process.argv.slice(2);
+const [webDir, windowShareText, blackScreenDir] = process.argv.slice(2);
 const rounds = Number(process.env.BENCH_ROUNDS ?? 7);
 const windowShare = windowShareText ? Number(windowShareText) : null;
 
@@ -29,6 +31,13 @@ const row = (...cells) => rows.push(cells.join('\t'));
 const site = mkdtempSync(join(tmpdir(), 'narrowfont-web-bench-'));
 for (const file of readdirSync(webDir)) copyFileSync(join(webDir, file), join(site, file));
 copyFileSync(new URL('./web/bare.html', import.meta.url), join(site, 'bare.html'));
+const haveBlackScreen = blackScreenDir && existsSync(join(blackScreenDir, 'index.html'));
+if (haveBlackScreen) {
+  mkdirSync(join(site, 'black'));
+  for (const file of readdirSync(blackScreenDir)) {
+    copyFileSync(join(blackScreenDir, file), join(site, 'black', file));
+  }
+}
 const server = await serveFolder(site);
 const browser = await launchBrowser();
 
@@ -82,25 +91,28 @@ async function cpuShare(path, seconds) {
 
 try {
   // Page weight: all files, and what reaches the browser before the first frame.
-  const all = readdirSync(webDir).reduce((sum, file) => sum + statSync(join(webDir, file)).size, 0);
+  const all = readdirSync(webDir).filter((file) => statSync(join(webDir, file)).isFile()).reduce((sum, file) => sum + statSync(join(webDir, file)).size, 0);
   const before = server.sent.bytes;
   await firstFrameMs('');
   const toFirstFrame = server.sent.bytes - before;
   row('Web page weight, all files', kb(all), `to the first frame: ${kb(toFirstFrame)}`,
       ratio(all, 150000), '<= 150 KB', verdict(all <= 150000));
 
-  const page = [];
-  const bare = [];
+  const paths = { page: '', bare: 'bare.html', ...(haveBlackScreen ? { black: 'black/' } : {}) };
+  const times = Object.fromEntries(Object.keys(paths).map((who) => [who, []]));
   for (let i = 0; i < rounds; ++i) {
-    for (const who of i % 2 ? ['bare', 'page'] : ['page', 'bare']) {
-      if (who === 'page') page.push(await firstFrameMs(''));
-      else bare.push(await firstFrameMs('bare.html'));
-    }
+    const order = Object.keys(paths);
+    if (i % 2) order.reverse();
+    for (const who of order) times[who].push(await firstFrameMs(paths[who]));
   }
-  const a = median(page);
-  const b = median(bare);
+  const a = median(times.page);
+  const b = median(times.bare);
+  const black = haveBlackScreen
+    ? ` (the page with a program showing only a black screen: ${ms(median(times.black))}, ` +
+      `${ratio(median(times.black), b)})`
+    : '';
   row('Web page: navigation to first frame', ms(a), `bare black canvas: ${ms(b)}`, ratio(a, b),
-      '<= 1.5x', verdict(a / b <= 1.5));
+      '<= 1.5x', verdict(a / b <= 1.5) + black);
 
   const seconds = 5;
   const running = await cpuShare('', seconds);

@@ -1,0 +1,20 @@
+// A build of the page for the benchmarks: a program that only shows the black graphics screen
+// until a key, so the page, its runtime and the browser are measured without the
+// demonstration's own work.
+#include "platform/screen/screen.h"
+#include "platform/services.h"
+#include "platform/web/web_page.h"
+
+namespace {
+
+void BlackScreenUntilAKey() {
+  narrowfont::SetScreenMode(narrowfont::kGraphicsMode);
+  narrowfont::EgaScreen.changed = true;  // a cleared screen is still a frame to show
+  while (narrowfont::PollKey().empty()) {
+  }
+  narrowfont::SetScreenMode(narrowfont::kTextMode);
+}
+
+}  // namespace
+
+int main() { return narrowfont::RunPage(BlackScreenUntilAKey); }
