@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
@@ -7,6 +10,7 @@
 #include "font/load_font.h"
 #include "platform/front_end.h"
 #include "platform/services.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "platform/window/window_front_end.h"
 
 namespace {
@@ -18,14 +22,29 @@ constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
-// Runs the demonstration on the installed front end; the one place that reports how it ended.
-int Run(const narrowfont::RunSettings& settings) {
+// The demonstration on the first front end that can show it. Only `NoDisplay` from the one
+// before moves on to the next: it comes before anything was shown.
+int RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
+  using namespace narrowfont;
+  for (std::size_t i = 0;; ++i) {
+    InstallFrontEnd(front_ends[i]);
+    try {
+      RunDemonstration();
+      return 0;
+    } catch (const NoDisplay&) {
+      if (i + 1 == front_ends.size()) throw;
+    }
+  }
+}
+
+// Runs the demonstration on the front ends in turn; the one place that reports how it ended.
+int Run(const narrowfont::RunSettings& settings,
+        const std::vector<narrowfont::FrontEnd*>& front_ends) {
   using namespace narrowfont;
   SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();
-    RunDemonstration();
-    return 0;
+    return RunOnFirst(front_ends);
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
     std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
@@ -51,9 +70,13 @@ int main(int argc, char** argv) {
   if (command.action == narrowfont::StartAction::kExit) {
     return narrowfont::ReportCommandLine(command);
   }
+  // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   narrowfont::WindowFrontEnd window;
-  narrowfont::InstallFrontEnd(&window);
-  const int status = Run(command.settings);
+  narrowfont::TerminalFrontEnd terminal;
+  std::vector<narrowfont::FrontEnd*> front_ends;
+  if (!command.settings.terminal) front_ends.push_back(&window);
+  if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
+  const int status = Run(command.settings, front_ends);
   narrowfont::InstallFrontEnd(nullptr);
   return status;
 }
