@@ -89,7 +89,8 @@ CapturedScreen ReadCapture(const std::string& text, int columns) {
   std::int32_t paper = -1;
   std::vector<CapturedCell> row;
   auto end_row = [&] {
-    row.resize(static_cast<std::size_t>(columns), CapturedCell{U' ', ink, paper});
+    // tmux leaves out the blank cells at a line's end.
+    row.resize(static_cast<std::size_t>(columns), CapturedCell{U' ', -1, -1});
     screen.cells.insert(screen.cells.end(), row.begin(), row.end());
     row.clear();
     ++screen.rows;
@@ -168,29 +169,13 @@ std::vector<std::uint8_t> HalfBlockFrame(const CapturedScreen& screen, std::stri
   return frame;
 }
 
-bool WriteCellPicture(const CapturedScreen& screen, int cell_width, int cell_height,
-                      const std::filesystem::path& path) {
-  const int width = screen.columns * cell_width;
-  const int height = screen.rows * cell_height;
-  std::vector<png_byte> rgb(static_cast<std::size_t>(width * height * 3));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const CapturedCell& cell = screen.At(x / cell_width, y / cell_height);
-      const int quarter = (2 * (y % cell_height) >= cell_height ? 4 : 1) *
-                          (2 * (x % cell_width) >= cell_width ? 2 : 1);
-      const int quarters = InkedQuarters(cell.glyph);
-      std::int32_t colour = quarters >= 0 && (quarters & quarter) != 0 ? cell.ink : cell.paper;
-      if (colour < 0) colour = 0;
-      png_byte* out = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
-      out[0] = static_cast<png_byte>(colour >> 16);
-      out[1] = static_cast<png_byte>(colour >> 8);
-      out[2] = static_cast<png_byte>(colour);
-    }
-  }
+bool WriteRgbPng(int width, int height, const std::vector<std::uint32_t>& pixels,
+                 const std::filesystem::path& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
+  std::vector<png_byte> row(static_cast<std::size_t>(width * 3));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -201,10 +186,36 @@ bool WriteCellPicture(const CapturedScreen& screen, int cell_width, int cell_hei
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[static_cast<std::size_t>(y * width * 3)]);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t colour = pixels[static_cast<std::size_t>(y * width + x)];
+      row[static_cast<std::size_t>(3 * x)] = static_cast<png_byte>(colour >> 16);
+      row[static_cast<std::size_t>(3 * x + 1)] = static_cast<png_byte>(colour >> 8);
+      row[static_cast<std::size_t>(3 * x + 2)] = static_cast<png_byte>(colour);
+    }
+    png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
+}
+
+bool WriteCellPicture(const CapturedScreen& screen, int cell_width, int cell_height,
+                      const std::filesystem::path& path) {
+  const int width = screen.columns * cell_width;
+  const int height = screen.rows * cell_height;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const CapturedCell& cell = screen.At(x / cell_width, y / cell_height);
+      const int quarter = (2 * (y % cell_height) >= cell_height ? 4 : 1) *
+                          (2 * (x % cell_width) >= cell_width ? 2 : 1);
+      const int quarters = InkedQuarters(cell.glyph);
+      const std::int32_t colour = quarters >= 0 && (quarters & quarter) != 0 ? cell.ink : cell.paper;
+      pixels[static_cast<std::size_t>(y * width + x)] = colour < 0 ? 0 : static_cast<std::uint32_t>(colour);
+    }
+  }
+  return WriteRgbPng(width, height, pixels, path);
 }
 
 }  // namespace narrowfont::testing

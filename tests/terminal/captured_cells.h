@@ -27,7 +27,7 @@ struct CapturedScreen {
 };
 
 // Reads `capture-pane -e -N -p` output: the lines, their SGR colour changes (16, 256 and 24-bit
-// colours) and their UTF-8 characters. Rows shorter than `columns` are padded with defaults.
+// colours) and their UTF-8 characters. Rows shorter than `columns` are padded with blanks in the default colours.
 CapturedScreen ReadCapture(const std::string& text, int columns);
 
 // The 640x350 EGA frame that upper/lower half blocks and blanks in the top left 640x175 cells
@@ -39,5 +39,9 @@ std::vector<std::uint8_t> HalfBlockFrame(const CapturedScreen& screen, std::stri
 // blocks filled in, written as a PNG: what a person sees in that terminal.
 bool WriteCellPicture(const CapturedScreen& screen, int cell_width, int cell_height,
                       const std::filesystem::path& path);
+
+// Pixels as 0xRRGGBB, row by row, written as an RGB PNG.
+bool WriteRgbPng(int width, int height, const std::vector<std::uint32_t>& pixels,
+                 const std::filesystem::path& path);
 
 }  // namespace narrowfont::testing

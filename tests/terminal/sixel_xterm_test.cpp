@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "e2e/child_process.h"
 #include "e2e/headless_frame.h"
@@ -16,6 +18,7 @@
 #include "e2e/x_connection.h"
 #include "support/clock_reader.h"
 #include "support/ega_colours.h"
+#include "terminal/captured_cells.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -77,7 +80,7 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
                         << "echo $? > status\nstty -g > after\n";
   Launch launch;
   // A VT340 with sixel graphics, 16 colour registers and room for the 640x350 screen; a window
-  // of 120x32 cells of the 6x13 font, no inner border, so the picture starts at its corner.
+  // of 120x32 cells of the 6x13 font.
   launch.arguments = {"xterm", "-ti", "vt340", "-T", kTitle, "-geometry", "120x32+0+0",
                       "-fn", "6x13", "-b", "0",
                       "-xrm", "XTerm*decTerminalID: vt340",
@@ -95,15 +98,41 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
   const auto box = x_->Placement(*window);
   ASSERT_TRUE(box.has_value());
 
+  // Where the picture lies in the window: the corner of what is not black, against the same
+  // corner in the headless frame (the title's and the chart's first pixels, whatever the time).
+  const std::vector<std::uint8_t> reference = HeadlessFrame("00:00:00");
+  int reference_left = kWidth, reference_top = kHeight;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      if (reference[static_cast<std::size_t>(y * kWidth + x)] == 0) continue;
+      reference_left = std::min(reference_left, x);
+      reference_top = std::min(reference_top, y);
+    }
+  }
   std::string faults = "no picture";
-  Eventually([&] {
+  std::string shown_time;
+  const auto picture_matches = [&] {
     const auto screen = x_->GrabScreen();
     if (!screen) return false;
+    int left = box->width, top = box->height;
+    for (int y = 0; y < box->height; ++y) {
+      for (int x = 0; x < box->width; ++x) {
+        if (NearestEga(screen->At(box->x + x, box->y + y)) == 0) continue;
+        left = std::min(left, x);
+        top = std::min(top, y);
+      }
+    }
+    const int origin_x = box->x + left - reference_left;
+    const int origin_y = box->y + top - reference_top;
+    if (left == box->width || origin_x < box->x || origin_y < box->y ||
+        origin_x + kWidth > box->x + box->width || origin_y + kHeight > box->y + box->height) {
+      faults = "the picture does not lie wholly inside the window";
+      return false;
+    }
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth * kHeight));
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        frame[static_cast<std::size_t>(y * kWidth + x)] =
-            NearestEga(screen->At(box->x + x, box->y + y));
+        frame[static_cast<std::size_t>(y * kWidth + x)] = NearestEga(screen->At(origin_x + x, origin_y + y));
       }
     }
     const auto time_text = ReadClockText(frame);
@@ -112,8 +141,30 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
       return false;
     }
     faults = FrameDifferences(frame, HeadlessFrame(*time_text));
+    shown_time = *time_text;
     return faults.empty();
-  }, 10s);
+  };
+  Eventually(picture_matches, 10s);
+  EXPECT_EQ(faults, "") << FileBytes(scratch_ / "errors");
+  // A second later the clock has moved on through the small images of its changes, and the
+  // picture is still exact.
+  const std::string first_time = shown_time;
+  std::this_thread::sleep_for(1200ms);
+  Eventually([&] { return picture_matches() && shown_time != first_time; }, 3s);
+  EXPECT_NE(shown_time, first_time) << "the clock did not move on";
+  // What the user sees: xterm's window, for the README and for a person checking a failure.
+  if (const auto screen = x_->GrabScreen()) {
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(box->width * box->height));
+    for (int y = 0; y < box->height; ++y) {
+      for (int x = 0; x < box->width; ++x) {
+        window[static_cast<std::size_t>(y * box->width + x)] = screen->At(box->x + x, box->y + y);
+      }
+    }
+    const char* folder = std::getenv("NARROWFONT_TERMINAL_PICTURES");
+    WriteRgbPng(box->width, box->height, window,
+                (folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : scratch_) /
+                    "terminal-sixel-xterm.png");
+  }
   EXPECT_EQ(faults, "") << FileBytes(scratch_ / "errors");
 
   Launch key;

@@ -51,7 +51,7 @@ class ProgramInTmux : public ::testing::Test {
                           << "sh -c 'echo $$ > pid.new && mv pid.new pid && exec \"$0\" --terminal' '"
                           << kProgram << "' 2> errors\n"
                           << "echo $? > status.new && mv status.new status\n"
-                          << "stty -g > after\n"
+                          << "stty -g > after.new; mv after.new after\n"
                           << "exec sleep 600\n";
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
