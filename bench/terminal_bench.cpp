@@ -41,12 +41,18 @@ std::unique_ptr<TerminalPicture> Make(Way way) {
   const CellArea exact{0, 0, kExactColumns, kExactRows};
   const CellArea fitted = FitCells(120, 40, 2.0);
   switch (way) {
-    case Way::kExactTrue: return std::make_unique<CellPicture>(exact, CellColours::kTrueColour);
-    case Way::kExact256: return std::make_unique<CellPicture>(exact, CellColours::k256);
-    case Way::kFittedTrue: return std::make_unique<CellPicture>(fitted, CellColours::kTrueColour);
-    case Way::kFitted256: return std::make_unique<CellPicture>(fitted, CellColours::k256);
-    case Way::kSixel: return std::make_unique<SixelPicture>(pixels);
-    case Way::kKitty: return std::make_unique<KittyPicture>(pixels);
+    case Way::kExactTrue:
+      return std::make_unique<CellPicture>(exact, CellColours::kTrueColour);
+    case Way::kExact256:
+      return std::make_unique<CellPicture>(exact, CellColours::k256);
+    case Way::kFittedTrue:
+      return std::make_unique<CellPicture>(fitted, CellColours::kTrueColour);
+    case Way::kFitted256:
+      return std::make_unique<CellPicture>(fitted, CellColours::k256);
+    case Way::kSixel:
+      return std::make_unique<SixelPicture>(pixels);
+    case Way::kKitty:
+      return std::make_unique<KittyPicture>(pixels);
   }
   return nullptr;
 }

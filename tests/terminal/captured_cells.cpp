@@ -19,7 +19,8 @@ std::int32_t Standard256(int index) {
   static constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
   const int i = index - 16;
   return kLevels[static_cast<std::size_t>(i / 36)] << 16 |
-         kLevels[static_cast<std::size_t>(i / 6 % 6)] << 8 | kLevels[static_cast<std::size_t>(i % 6)];
+         kLevels[static_cast<std::size_t>(i / 6 % 6)] << 8 |
+         kLevels[static_cast<std::size_t>(i % 6)];
 }
 
 void ApplySgr(const std::vector<int>& n, std::int32_t& ink, std::int32_t& paper) {
@@ -60,23 +61,40 @@ void ApplySgr(const std::vector<int>& n, std::int32_t& ink, std::int32_t& paper)
 // inks; -1 for any other character.
 int InkedQuarters(char32_t glyph) {
   switch (glyph) {
-    case U' ': return 0;
-    case U'\u2598': return 1;
-    case U'\u259D': return 2;
-    case U'\u2580': return 3;
-    case U'\u2596': return 4;
-    case U'\u258C': return 5;
-    case U'\u259E': return 6;
-    case U'\u259B': return 7;
-    case U'\u2597': return 8;
-    case U'\u259A': return 9;
-    case U'\u2590': return 10;
-    case U'\u259C': return 11;
-    case U'\u2584': return 12;
-    case U'\u2599': return 13;
-    case U'\u259F': return 14;
-    case U'\u2588': return 15;
-    default: return -1;
+    case U' ':
+      return 0;
+    case U'\u2598':
+      return 1;
+    case U'\u259D':
+      return 2;
+    case U'\u2580':
+      return 3;
+    case U'\u2596':
+      return 4;
+    case U'\u258C':
+      return 5;
+    case U'\u259E':
+      return 6;
+    case U'\u259B':
+      return 7;
+    case U'\u2597':
+      return 8;
+    case U'\u259A':
+      return 9;
+    case U'\u2590':
+      return 10;
+    case U'\u259C':
+      return 11;
+    case U'\u2584':
+      return 12;
+    case U'\u2599':
+      return 13;
+    case U'\u259F':
+      return 14;
+    case U'\u2588':
+      return 15;
+    default:
+      return -1;
   }
 }
 
@@ -155,8 +173,10 @@ std::vector<std::uint8_t> HalfBlockFrame(const CapturedScreen& screen, std::stri
         error = where + " holds U+" + std::to_string(static_cast<unsigned>(cell.glyph));
         return {};
       }
-      const auto upper = EgaAttribute(static_cast<std::uint32_t>(upper_ink ? cell.ink : cell.paper));
-      const auto lower = EgaAttribute(static_cast<std::uint32_t>(lower_ink ? cell.ink : cell.paper));
+      const auto upper =
+          EgaAttribute(static_cast<std::uint32_t>(upper_ink ? cell.ink : cell.paper));
+      const auto lower =
+          EgaAttribute(static_cast<std::uint32_t>(lower_ink ? cell.ink : cell.paper));
       if (!upper || !lower || (upper_ink ? cell.ink : cell.paper) < 0 ||
           (lower_ink ? cell.ink : cell.paper) < 0) {
         error = where + " shows a colour outside the EGA palette";
@@ -211,8 +231,10 @@ bool WriteCellPicture(const CapturedScreen& screen, int cell_width, int cell_hei
       const int quarter = (2 * (y % cell_height) >= cell_height ? 4 : 1) *
                           (2 * (x % cell_width) >= cell_width ? 2 : 1);
       const int quarters = InkedQuarters(cell.glyph);
-      const std::int32_t colour = quarters >= 0 && (quarters & quarter) != 0 ? cell.ink : cell.paper;
-      pixels[static_cast<std::size_t>(y * width + x)] = colour < 0 ? 0 : static_cast<std::uint32_t>(colour);
+      const std::int32_t colour =
+          quarters >= 0 && (quarters & quarter) != 0 ? cell.ink : cell.paper;
+      pixels[static_cast<std::size_t>(y * width + x)] =
+          colour < 0 ? 0 : static_cast<std::uint32_t>(colour);
     }
   }
   return WriteRgbPng(width, height, pixels, path);

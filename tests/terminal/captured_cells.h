@@ -27,7 +27,8 @@ struct CapturedScreen {
 };
 
 // Reads `capture-pane -e -N -p` output: the lines, their SGR colour changes (16, 256 and 24-bit
-// colours) and their UTF-8 characters. Rows shorter than `columns` are padded with blanks in the default colours.
+// colours) and their UTF-8 characters. Rows shorter than `columns` are padded with blanks in the
+// default colours.
 CapturedScreen ReadCapture(const std::string& text, int columns);
 
 // The 640x350 EGA frame that upper/lower half blocks and blanks in the top left 640x175 cells

@@ -1,8 +1,8 @@
 // A terminal that answers no question at all, as some do and as a slow link seems to: the
 // program must fall back to block characters within its timeout, and give the terminal back.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -66,9 +66,12 @@ class SilentTerminal : public ::testing::Test {
   bool ReadUntil(const std::string& wanted, std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (output_.find(wanted) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) return false;
-      struct pollfd ready {master_, POLLIN, 0};
+      struct pollfd ready {
+        master_, POLLIN, 0
+      };
       if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
       char buffer[65536];
       const ssize_t got = read(master_, buffer, sizeof buffer);
@@ -90,7 +93,8 @@ class SilentTerminal : public ::testing::Test {
 // its own; the quadrant blocks of the fitted picture come within the limit.
 TEST_F(SilentTerminal, FallsBackToBlocksWithinTheTimeoutAndGivesTheTerminalBack) {
   StartProgram();
-  ASSERT_TRUE(ReadUntil("\x1b[2J", kFallbackLimit)) << "no picture after the questions: " << output_.size() << " bytes";
+  ASSERT_TRUE(ReadUntil("\x1b[2J", kFallbackLimit))
+      << "no picture after the questions: " << output_.size() << " bytes";
   ASSERT_TRUE(ReadUntil("\x1b[38;2;", 1s));
   const auto waited = Clock::now() - started_;
   EXPECT_LT(waited, kFallbackLimit);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -38,7 +38,8 @@ std::uint8_t NearestEga(std::uint32_t rgb) {
   for (std::size_t i = 0; i < kEgaColours.size(); ++i) {
     long distance = 0;
     for (int shift : {16, 8, 0}) {
-      const long d = static_cast<long>(rgb >> shift & 0xFF) - static_cast<long>(kEgaColours[i] >> shift & 0xFF);
+      const long d = static_cast<long>(rgb >> shift & 0xFF) -
+                     static_cast<long>(kEgaColours[i] >> shift & 0xFF);
       distance += d * d;
     }
     if (distance < best_distance) {
@@ -52,7 +53,8 @@ std::uint8_t NearestEga(std::uint32_t rgb) {
 class SixelInXterm : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() / ("narrowfont-sixel-" + std::to_string(getpid()));
+    scratch_ =
+        std::filesystem::temp_directory_path() / ("narrowfont-sixel-" + std::to_string(getpid()));
     std::filesystem::remove_all(scratch_);
     std::filesystem::create_directories(scratch_);
     server_ = std::make_unique<VirtualXServer>(scratch_ / "xvfb.log", kTerminalDisplays);
@@ -81,12 +83,26 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
   Launch launch;
   // A VT340 with sixel graphics, 16 colour registers and room for the 640x350 screen; a window
   // of 120x32 cells of the 6x13 font.
-  launch.arguments = {"xterm", "-ti", "vt340", "-T", kTitle, "-geometry", "120x32+0+0",
-                      "-fn", "6x13", "-b", "0",
-                      "-xrm", "XTerm*decTerminalID: vt340",
-                      "-xrm", "XTerm*numColorRegisters: 16",
-                      "-xrm", "XTerm*maxGraphicSize: 640x350",
-                      "-e", "sh", script.native()};
+  launch.arguments = {"xterm",
+                      "-ti",
+                      "vt340",
+                      "-T",
+                      kTitle,
+                      "-geometry",
+                      "120x32+0+0",
+                      "-fn",
+                      "6x13",
+                      "-b",
+                      "0",
+                      "-xrm",
+                      "XTerm*decTerminalID: vt340",
+                      "-xrm",
+                      "XTerm*numColorRegisters: 16",
+                      "-xrm",
+                      "XTerm*maxGraphicSize: 640x350",
+                      "-e",
+                      "sh",
+                      script.native()};
   launch.environment = {{"DISPLAY", server_->display_name()}};
   launch.unset = {"COLORTERM"};
   launch.output = scratch_ / "xterm.log";
@@ -132,7 +148,8 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth * kHeight));
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
-        frame[static_cast<std::size_t>(y * kWidth + x)] = NearestEga(screen->At(origin_x + x, origin_y + y));
+        frame[static_cast<std::size_t>(y * kWidth + x)] =
+            NearestEga(screen->At(origin_x + x, origin_y + y));
       }
     }
     const auto time_text = ReadClockText(frame);
@@ -169,7 +186,7 @@ TEST_F(SixelInXterm, ShowsEveryPixelOfTheScreen) {
 
   Launch key;
   key.arguments = {"xdotool", "mousemove", std::to_string(box->x + 10), std::to_string(box->y + 10),
-                   "key", "q"};
+                   "key",     "q"};
   key.environment = {{"DISPLAY", server_->display_name()}};
   ASSERT_TRUE(RunTool(key));
   ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 5s));

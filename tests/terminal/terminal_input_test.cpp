@@ -32,29 +32,28 @@ TEST_P(TerminalKeys, BecomeTheirPcTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, TerminalKeys,
-    ::testing::Values(
-        KeyCase{"Letter", "a", "a"}, KeyCase{"Capital", "Q", "Q"},
-        KeyCase{"Umlaut", "\xc3\xa4", "\x84"},  // U+00E4, code page 437 byte 132
-        KeyCase{"Enter", "\r", "\r"}, KeyCase{"Tab", "\t", "\t"},
-        KeyCase{"Backspace", "\x7f", "\b"}, KeyCase{"LoneEscape", "\x1b", "\x1b"},
-        KeyCase{"CtrlC", "\x03", "\x03"}, KeyCase{"CtrlH", "\x08", "\x08"},
-        KeyCase{"AltX", "\x1bx", std::string("\0\x2d", 2)},
-        KeyCase{"Up", "\x1b[A", std::string("\0\x48", 2)},
-        KeyCase{"DownApplication", "\x1bOB", std::string("\0\x50", 2)},
-        KeyCase{"CtrlRight", "\x1b[1;5C", std::string("\0\x74", 2)},
-        KeyCase{"Home", "\x1b[H", std::string("\0\x47", 2)},
-        KeyCase{"EndTilde", "\x1b[4~", std::string("\0\x4f", 2)},
-        KeyCase{"Delete", "\x1b[3~", std::string("\0\x53", 2)},
-        KeyCase{"PageDown", "\x1b[6~", std::string("\0\x51", 2)},
-        KeyCase{"F1", "\x1bOP", std::string("\0\x3b", 2)},
-        KeyCase{"F5", "\x1b[15~", std::string("\0\x3f", 2)},
-        KeyCase{"ShiftF5", "\x1b[15;2~", std::string("\0\x58", 2)},
-        KeyCase{"F12", "\x1b[24~", std::string("\0\x86", 2)},
-        KeyCase{"LinuxF3", "\x1b[[C", std::string("\0\x3d", 2)},
-        KeyCase{"ShiftTab", "\x1b[Z", std::string("\0\x0f", 2)},
-        KeyCase{"KeypadEnter", "\x1bOM", "\r"},
-        KeyCase{"UnknownSequence", "\x1b[99~", std::string("\xe0\0", 2)},
-        KeyCase{"UnknownFinal", "\x1b[1;2W", std::string("\xe0\0", 2)}),
+    ::testing::Values(KeyCase{"Letter", "a", "a"}, KeyCase{"Capital", "Q", "Q"},
+                      KeyCase{"Umlaut", "\xc3\xa4", "\x84"},  // U+00E4, code page 437 byte 132
+                      KeyCase{"Enter", "\r", "\r"}, KeyCase{"Tab", "\t", "\t"},
+                      KeyCase{"Backspace", "\x7f", "\b"}, KeyCase{"LoneEscape", "\x1b", "\x1b"},
+                      KeyCase{"CtrlC", "\x03", "\x03"}, KeyCase{"CtrlH", "\x08", "\x08"},
+                      KeyCase{"AltX", "\x1bx", std::string("\0\x2d", 2)},
+                      KeyCase{"Up", "\x1b[A", std::string("\0\x48", 2)},
+                      KeyCase{"DownApplication", "\x1bOB", std::string("\0\x50", 2)},
+                      KeyCase{"CtrlRight", "\x1b[1;5C", std::string("\0\x74", 2)},
+                      KeyCase{"Home", "\x1b[H", std::string("\0\x47", 2)},
+                      KeyCase{"EndTilde", "\x1b[4~", std::string("\0\x4f", 2)},
+                      KeyCase{"Delete", "\x1b[3~", std::string("\0\x53", 2)},
+                      KeyCase{"PageDown", "\x1b[6~", std::string("\0\x51", 2)},
+                      KeyCase{"F1", "\x1bOP", std::string("\0\x3b", 2)},
+                      KeyCase{"F5", "\x1b[15~", std::string("\0\x3f", 2)},
+                      KeyCase{"ShiftF5", "\x1b[15;2~", std::string("\0\x58", 2)},
+                      KeyCase{"F12", "\x1b[24~", std::string("\0\x86", 2)},
+                      KeyCase{"LinuxF3", "\x1b[[C", std::string("\0\x3d", 2)},
+                      KeyCase{"ShiftTab", "\x1b[Z", std::string("\0\x0f", 2)},
+                      KeyCase{"KeypadEnter", "\x1bOM", "\r"},
+                      KeyCase{"UnknownSequence", "\x1b[99~", std::string("\xe0\0", 2)},
+                      KeyCase{"UnknownFinal", "\x1b[1;2W", std::string("\xe0\0", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sequence split across reads waits for its rest; once nothing more is coming it still counts.
@@ -79,11 +78,11 @@ TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
 TEST(TerminalInputTest, AnswersAreRepliesAndNoteWhatTheTerminalHas) {
   TerminalInput input;
   input.Feed(
-      "\x1b_Gi=31;OK\x1b\\"          // kitty graphics
-      "\x1b[?1;0;16S"               // 16 colour registers
-      "\x1b[?2;0;1000;1000S"        // sixel geometry
-      "\x1b[4;416;720t"             // the text area in pixels
-      "\x1b[6;13;6t"                // a cell in pixels
+      "\x1b_Gi=31;OK\x1b\\"           // kitty graphics
+      "\x1b[?1;0;16S"                 // 16 colour registers
+      "\x1b[?2;0;1000;1000S"          // sixel geometry
+      "\x1b[4;416;720t"               // the text area in pixels
+      "\x1b[6;13;6t"                  // a cell in pixels
       "\x1b]11;rgb:0000/0000/0000\a"  // an OSC report nobody asked for
       "z"
       "\x1b[?63;1;2;4;6;9;15;22c");  // a VT340's attributes, 4 among them

@@ -42,7 +42,8 @@ SixelCanvas ReadSixel(const std::string& data, std::string& error) {
     error = "no raster attributes with square pixels";
     return {};
   }
-  SixelCanvas canvas{width, height, std::vector<std::int32_t>(static_cast<std::size_t>(width * height), -1)};
+  SixelCanvas canvas{width, height,
+                     std::vector<std::int32_t>(static_cast<std::size_t>(width * height), -1)};
   const std::size_t end = data.find("\x1b\\");
   if (data.rfind("\x1bP", 0) != 0 || start == std::string::npos || end == std::string::npos) {
     error = "not one sixel image";
@@ -72,7 +73,8 @@ SixelCanvas ReadSixel(const std::string& data, std::string& error) {
           value = number(i);
         }
         auto channel = [](int percent) { return (percent * 255 + 50) / 100; };
-        registers[static_cast<std::size_t>(colour)] = channel(p[1]) << 16 | channel(p[2]) << 8 | channel(p[3]);
+        registers[static_cast<std::size_t>(colour)] =
+            channel(p[1]) << 16 | channel(p[2]) << 8 | channel(p[3]);
       }
     } else if (c == '$') {
       x = 0;
@@ -95,7 +97,8 @@ SixelCanvas ReadSixel(const std::string& data, std::string& error) {
             error = "a pixel outside the image";
             return canvas;
           }
-          canvas.rgb[static_cast<std::size_t>((band + row) * width + x)] = registers[static_cast<std::size_t>(colour)];
+          canvas.rgb[static_cast<std::size_t>((band + row) * width + x)] =
+              registers[static_cast<std::size_t>(colour)];
         }
       }
     } else {
@@ -112,7 +115,8 @@ std::uint8_t NearestEga(std::int32_t rgb) {
   for (std::size_t i = 0; i < testing::kEgaColours.size(); ++i) {
     long distance = 0;
     for (int shift : {16, 8, 0}) {
-      const long d = (rgb >> shift & 0xFF) - static_cast<long>(testing::kEgaColours[i] >> shift & 0xFF);
+      const long d =
+          (rgb >> shift & 0xFF) - static_cast<long>(testing::kEgaColours[i] >> shift & 0xFF);
       distance += d * d;
     }
     if (best_distance < 0 || distance < best_distance) {
@@ -187,13 +191,15 @@ TEST(CellPictureTest, HalfBlocksHoldTwoPixelsEach) {
   const std::vector<Cell> cells = ScreenCells(ScreenOf(frame), {0, 0, kExactColumns, kExactRows});
   std::vector<std::uint8_t> back(frame.size());
   auto attribute = [](CellRgb rgb) {
-    return *testing::EgaAttribute(static_cast<std::uint32_t>(rgb.red << 16 | rgb.green << 8 | rgb.blue));
+    return *testing::EgaAttribute(
+        static_cast<std::uint32_t>(rgb.red << 16 | rgb.green << 8 | rgb.blue));
   };
   for (int row = 0; row < kExactRows; ++row) {
     for (int x = 0; x < kExactColumns; ++x) {
       const Cell& cell = cells[static_cast<std::size_t>(row * kExactColumns + x)];
       ASSERT_TRUE(cell.glyph == U' ' || cell.glyph == U'\u2580');
-      back[static_cast<std::size_t>(2 * row * 640 + x)] = attribute(cell.glyph == U' ' ? cell.paper : cell.ink);
+      back[static_cast<std::size_t>(2 * row * 640 + x)] =
+          attribute(cell.glyph == U' ' ? cell.paper : cell.ink);
       back[static_cast<std::size_t>((2 * row + 1) * 640 + x)] = attribute(cell.paper);
     }
   }
@@ -207,13 +213,12 @@ struct FitCase {
 };
 
 TEST(CellPictureTest, FitsTheTerminalAtFourToThree) {
-  for (const FitCase& c : {FitCase{640, 176, 2.0, {0, 0, 640, 175}},
-                           FitCase{700, 200, 2.0, {30, 12, 640, 175}},
-                           FitCase{120, 40, 2.0, {6, 0, 107, 40}},
-                           FitCase{80, 24, 2.0, {8, 0, 64, 24}},
-                           FitCase{80, 24, 2.5, {0, 0, 80, 24}},
-                           FitCase{40, 40, 2.0, {0, 12, 40, 15}},  // too narrow: full width
-                           FitCase{200, 50, 1.0, {66, 0, 67, 50}}}) {
+  for (const FitCase& c :
+       {FitCase{640, 176, 2.0, {0, 0, 640, 175}}, FitCase{700, 200, 2.0, {30, 12, 640, 175}},
+        FitCase{120, 40, 2.0, {6, 0, 107, 40}}, FitCase{80, 24, 2.0, {8, 0, 64, 24}},
+        FitCase{80, 24, 2.5, {0, 0, 80, 24}},
+        FitCase{40, 40, 2.0, {0, 12, 40, 15}},  // too narrow: full width
+        FitCase{200, 50, 1.0, {66, 0, 67, 50}}}) {
     const CellArea area = FitCells(c.columns, c.rows, c.aspect);
     EXPECT_EQ(std::tuple(area.left, area.top, area.columns, area.rows),
               std::tuple(c.expected.left, c.expected.top, c.expected.columns, c.expected.rows))
@@ -247,7 +252,7 @@ TEST(CellPictureTest, SendsOnlyChangedCells) {
 TEST(GraphicsPictureTest, WholeScalesKeepFourToThreeAsWellAsTheyCan) {
   EXPECT_EQ(WholeScale(639, 1000), (std::pair{0, 0}));
   EXPECT_EQ(WholeScale(720, 403), (std::pair{1, 1}));
-  EXPECT_EQ(WholeScale(1280, 720), (std::pair{2, 2}));  // no 4:3 shape fits: the screen's own
+  EXPECT_EQ(WholeScale(1280, 720), (std::pair{2, 2}));   // no 4:3 shape fits: the screen's own
   EXPECT_EQ(WholeScale(1920, 1080), (std::pair{2, 3}));  // 1280x1050
   EXPECT_EQ(WholeScale(3840, 2100), (std::pair{5, 6}));  // 3200x2100
 }

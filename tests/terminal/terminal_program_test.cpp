@@ -45,14 +45,15 @@ class ProgramInTmux : public ::testing::Test {
   void Start(int columns, int rows, std::vector<std::pair<std::string, std::string>> environment,
              bool ignore_hangup = false) {
     const std::filesystem::path script = scratch_ / "run.sh";
-    std::ofstream(script) << "cd '" << scratch_.native() << "' || exit 1\n"
-                          << "stty -g > before\n"
-                          << (ignore_hangup ? "trap '' HUP\n" : "")
-                          << "sh -c 'echo $$ > pid.new && mv pid.new pid && exec \"$0\" --terminal' '"
-                          << kProgram << "' 2> errors\n"
-                          << "echo $? > status.new && mv status.new status\n"
-                          << "stty -g > after.new; mv after.new after\n"
-                          << "exec sleep 600\n";
+    std::ofstream(script)
+        << "cd '" << scratch_.native() << "' || exit 1\n"
+        << "stty -g > before\n"
+        << (ignore_hangup ? "trap '' HUP\n" : "")
+        << "sh -c 'echo $$ > pid.new && mv pid.new pid && exec \"$0\" --terminal' '" << kProgram
+        << "' 2> errors\n"
+        << "echo $? > status.new && mv status.new status\n"
+        << "stty -g > after.new; mv after.new after\n"
+        << "exec sleep 600\n";
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
     ASSERT_TRUE(pane_->started()) << "tmux could not start a pane";
@@ -60,10 +61,13 @@ class ProgramInTmux : public ::testing::Test {
 
   // Waits until the program has taken the screen and drawn something on it.
   bool AwaitPicture() {
-    return Eventually([&] {
-      return pane_->Format("#{alternate_on}") == "1" && pane_->Capture().find("\x1b[") != std::string::npos &&
-             std::filesystem::exists(scratch_ / "pid");
-    }, 10s);
+    return Eventually(
+        [&] {
+          return pane_->Format("#{alternate_on}") == "1" &&
+                 pane_->Capture().find("\x1b[") != std::string::npos &&
+                 std::filesystem::exists(scratch_ / "pid");
+        },
+        10s);
   }
 
   pid_t ProgramPid() { return static_cast<pid_t>(std::atoi(FileBytes(scratch_ / "pid").c_str())); }
@@ -79,7 +83,8 @@ class ProgramInTmux : public ::testing::Test {
     std::string faults;
     const std::string before = FileBytes(scratch_ / "before");
     const std::string after = FileBytes(scratch_ / "after");
-    if (before.empty() || before != after) faults += "stty -g was " + before + " and is " + after + "; ";
+    if (before.empty() || before != after)
+      faults += "stty -g was " + before + " and is " + after + "; ";
     if (pane_->Format("#{cursor_flag}") != "1") faults += "the cursor is hidden; ";
     if (pane_->Format("#{alternate_on}") != "0") faults += "the alternate screen is still on; ";
     if (pane_->Format("#{wrap_flag}") != "1") faults += "lines no longer wrap; ";
@@ -99,20 +104,26 @@ class ProgramInTmux : public ::testing::Test {
 };
 
 TEST_F(ProgramInTmux, HalfBlocksShowEveryPixelOfTheScreen) {
-  ASSERT_NE(std::string(kFaketimeLibrary), "") << "libfaketime is missing; scripts/install-deps.sh test";
-  Start(640, 176, {{"COLORTERM", "truecolor"}, {"LD_PRELOAD", kFaketimeLibrary},
-                   {"FAKETIME", kFrozenTime}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
+  ASSERT_NE(std::string(kFaketimeLibrary), "")
+      << "libfaketime is missing; scripts/install-deps.sh test";
+  Start(640, 176,
+        {{"COLORTERM", "truecolor"},
+         {"LD_PRELOAD", kFaketimeLibrary},
+         {"FAKETIME", kFrozenTime},
+         {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}});
   ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
   const std::vector<std::uint8_t> expected = HeadlessFrame("12:34:56");
   std::string faults = "no capture";
-  Eventually([&] {
-    const CapturedScreen screen = ReadCapture(pane_->Capture(), 640);
-    std::string error;
-    const std::vector<std::uint8_t> frame = HalfBlockFrame(screen, error);
-    faults = error.empty() ? FrameDifferences(frame, expected) : error;
-    if (faults.empty()) WriteCellPicture(screen, 1, 2, PicturePath("terminal-exact.png"));
-    return faults.empty();
-  }, 10s);
+  Eventually(
+      [&] {
+        const CapturedScreen screen = ReadCapture(pane_->Capture(), 640);
+        std::string error;
+        const std::vector<std::uint8_t> frame = HalfBlockFrame(screen, error);
+        faults = error.empty() ? FrameDifferences(frame, expected) : error;
+        if (faults.empty()) WriteCellPicture(screen, 1, 2, PicturePath("terminal-exact.png"));
+        return faults.empty();
+      },
+      10s);
   EXPECT_EQ(faults, "");
   ASSERT_TRUE(pane_->SendKeys({"x"}));
   EXPECT_EQ(AwaitStatus(), 0);
@@ -132,7 +143,8 @@ class FittedPicture : public ProgramInTmux, public ::testing::WithParamInterface
 TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
   constexpr int kColumns = 120;
   constexpr int kRows = 40;
-  std::vector<std::pair<std::string, std::string>> environment = {{"COLORTERM", GetParam().colour_term}};
+  std::vector<std::pair<std::string, std::string>> environment = {
+      {"COLORTERM", GetParam().colour_term}};
   Start(kColumns, kRows, environment);
   ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
   std::this_thread::sleep_for(300ms);
@@ -140,8 +152,10 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
   const CapturedScreen first = ReadCapture(first_text, kColumns);
   ASSERT_EQ(first.rows, kRows);
   if (std::string(GetParam().colour_term).empty()) {
-    EXPECT_EQ(first_text.find("38;2;"), std::string::npos) << "24-bit colour sent to a 256-colour terminal";
-    EXPECT_EQ(first_text.find("48;2;"), std::string::npos) << "24-bit colour sent to a 256-colour terminal";
+    EXPECT_EQ(first_text.find("38;2;"), std::string::npos)
+        << "24-bit colour sent to a 256-colour terminal";
+    EXPECT_EQ(first_text.find("48;2;"), std::string::npos)
+        << "24-bit colour sent to a 256-colour terminal";
   }
   // The picture: the cells that are not plain black.
   int left = kColumns, right = -1, top = kRows, bottom = -1;
@@ -166,16 +180,19 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
   EXPECT_NEAR(left, (kColumns - 106) / 2 + 106 * 13 / 640, 2);
 
   std::vector<std::pair<int, int>> changed;
-  Eventually([&] {
-    const CapturedScreen later = ReadCapture(pane_->Capture(), kColumns);
-    changed.clear();
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        if (!(later.At(column, row) == first.At(column, row))) changed.emplace_back(column, row);
-      }
-    }
-    return !changed.empty();
-  }, 3s);
+  Eventually(
+      [&] {
+        const CapturedScreen later = ReadCapture(pane_->Capture(), kColumns);
+        changed.clear();
+        for (int row = 0; row < kRows; ++row) {
+          for (int column = 0; column < kColumns; ++column) {
+            if (!(later.At(column, row) == first.At(column, row)))
+              changed.emplace_back(column, row);
+          }
+        }
+        return !changed.empty();
+      },
+      3s);
   ASSERT_FALSE(changed.empty()) << "the clock did not change in 3 seconds";
   // The clock's cells: x 489 to 528, y 48 to 55 of the screen, in the 106x40 picture.
   const int picture_left = (kColumns - 106) / 2;
@@ -185,7 +202,8 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
     EXPECT_GE(row, 48 * 40 / 350 - 1);
     EXPECT_LE(row, 55 * 40 / 350 + 1);
   }
-  WriteCellPicture(first, 8, 16, PicturePath(std::string("terminal-fitted-") + GetParam().name + ".png"));
+  WriteCellPicture(first, 8, 16,
+                   PicturePath(std::string("terminal-fitted-") + GetParam().name + ".png"));
   ASSERT_TRUE(pane_->SendKeys({"Enter"}));
   EXPECT_EQ(AwaitStatus(), 0);
   EXPECT_EQ(TerminalFaults(), "");
@@ -193,12 +211,15 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, FittedPicture,
                          ::testing::Values(Colours{"truecolor", "truecolor"}, Colours{"256", ""}),
-                         [](const auto& info) { return std::string(info.param.name) == "256" ? "colours256" : "truecolor"; });
+                         [](const auto& info) {
+                           return std::string(info.param.name) == "256" ? "colours256"
+                                                                        : "truecolor";
+                         });
 
 struct Ending {
   const char* name;
-  const char* key;     // sent with send-keys, or nullptr
-  int signal_number;   // sent to the program, or 0
+  const char* key;    // sent with send-keys, or nullptr
+  int signal_number;  // sent to the program, or 0
   int status;
 };
 void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
@@ -218,14 +239,15 @@ TEST_P(Endings, GiveTheTerminalBackAsItWas) {
   EXPECT_EQ(TerminalFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminal, Endings,
-    ::testing::Values(Ending{"Letter", "q", 0, 0}, Ending{"Escape", "Escape", 0, 0},
-                      Ending{"ArrowUp", "Up", 0, 0}, Ending{"F5", "F5", 0, 0},
-                      Ending{"CtrlC", "C-c", 0, 0}, Ending{"Sigint", nullptr, SIGINT, 130},
-                      Ending{"Sigterm", nullptr, SIGTERM, 143},
-                      Ending{"Sighup", nullptr, SIGHUP, 129}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminal, Endings,
+                         ::testing::Values(Ending{"Letter", "q", 0, 0},
+                                           Ending{"Escape", "Escape", 0, 0},
+                                           Ending{"ArrowUp", "Up", 0, 0}, Ending{"F5", "F5", 0, 0},
+                                           Ending{"CtrlC", "C-c", 0, 0},
+                                           Ending{"Sigint", nullptr, SIGINT, 130},
+                                           Ending{"Sigterm", nullptr, SIGTERM, 143},
+                                           Ending{"Sighup", nullptr, SIGHUP, 129}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The terminal goes away while SIGHUP is ignored (nohup): reading it fails, and the program ends
 // as if hung up instead of spinning on a dead terminal.

@@ -19,8 +19,8 @@ TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::filesystem::path& scratch)
     : socket_("narrowfont-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made)),
       scratch_(scratch) {
-  std::vector<std::string> arguments = {"new-session", "-d", "-x", std::to_string(columns),
-                                        "-y", std::to_string(rows)};
+  std::vector<std::string> arguments = {"new-session",           "-d", "-x",
+                                        std::to_string(columns), "-y", std::to_string(rows)};
   for (const auto& [name, value] : environment) {
     arguments.push_back("-e");
     arguments.push_back(name + "=" + value);

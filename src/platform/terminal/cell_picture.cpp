@@ -167,7 +167,8 @@ std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area) {
   const int down = 2 * area.rows;
   auto edge = [](int i, int parts, int size) { return static_cast<int>(1L * i * size / parts); };
   std::vector<int> x_edges(static_cast<std::size_t>(across + 1));
-  for (int i = 0; i <= across; ++i) x_edges[static_cast<std::size_t>(i)] = edge(i, across, kScreenWidth);
+  for (int i = 0; i <= across; ++i)
+    x_edges[static_cast<std::size_t>(i)] = edge(i, across, kScreenWidth);
   for (int row = 0; row < area.rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
       std::array<CellRgb, 4> quarter;

@@ -56,7 +56,8 @@ std::string RgbBytes(const Screen& screen, const ChangedBox& box) {
   bytes.reserve(static_cast<std::size_t>(box.width * box.height * 3));
   for (int y = box.y; y < box.y + box.height; ++y) {
     for (int x = box.x; x < box.x + box.width; ++x) {
-      const Rgb& rgb = kEgaPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x0F];
+      const Rgb& rgb =
+          kEgaPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x0F];
       bytes += static_cast<char>(rgb.red);
       bytes += static_cast<char>(rgb.green);
       bytes += static_cast<char>(rgb.blue);
@@ -150,7 +151,8 @@ void KittyPicture::Draw(const Screen& screen, bool whole, std::string& out) {
     std::string keys = "a=T,i=1,p=1,f=24,s=640,v=350,C=1,q=2";
     if (p.scale_x != 1 || p.scale_y != 1) {
       keys += ",c=" + std::to_string((kScreenWidth * p.scale_x + p.cell_width - 1) / p.cell_width);
-      keys += ",r=" + std::to_string((kScreenHeight * p.scale_y + p.cell_height - 1) / p.cell_height);
+      keys +=
+          ",r=" + std::to_string((kScreenHeight * p.scale_y + p.cell_height - 1) / p.cell_height);
     }
     AppendKittyCommand(keys, RgbBytes(screen, {0, 0, kScreenWidth, kScreenHeight}), out);
     shown_ = screen.pixels;

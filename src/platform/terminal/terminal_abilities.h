@@ -10,10 +10,10 @@ namespace narrowfont {
 
 // What a terminal said about itself when asked.
 struct TerminalAbilities {
-  bool answered = false;  // it answered the device attributes, the last question
-  bool sixel = false;     // attribute 4 among them
-  int colour_registers = 0;   // 0 when it did not say
-  int sixel_max_width = 0;    // 0 when it did not say
+  bool answered = false;     // it answered the device attributes, the last question
+  bool sixel = false;        // attribute 4 among them
+  int colour_registers = 0;  // 0 when it did not say
+  int sixel_max_width = 0;   // 0 when it did not say
   int sixel_max_height = 0;
   bool kitty_graphics = false;
   int window_width_pixels = 0;  // the text area, from a window report; 0 when unknown

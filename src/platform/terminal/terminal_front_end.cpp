@@ -24,8 +24,7 @@ bool TrueColourTerminal() {
 }  // namespace
 
 std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& abilities,
-                                                       const TerminalSize& size,
-                                                       bool true_colour) {
+                                                       const TerminalSize& size, bool true_colour) {
   // Pixels as the terminal told them, through the window size or its answers.
   const int width = size.width_pixels > 0 ? size.width_pixels : abilities.window_width_pixels;
   const int height = size.height_pixels > 0 ? size.height_pixels : abilities.window_height_pixels;
@@ -36,20 +35,24 @@ std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& 
     cell_height = height / size.rows;
   }
   const bool pixels_known = width > 0 && height > 0 && cell_width > 0 && cell_height > 0;
-  const bool sixel = abilities.sixel &&
-                     (abilities.colour_registers == 0 || abilities.colour_registers >= 16);
+  const bool sixel =
+      abilities.sixel && (abilities.colour_registers == 0 || abilities.colour_registers >= 16);
   if (pixels_known && (sixel || abilities.kitty_graphics)) {
     int room_width = size.columns * cell_width;
     // One row spare below: a picture that reaches the last row would scroll the screen.
     int room_height = (size.rows - 1) * cell_height;
-    if (sixel && abilities.sixel_max_width > 0) room_width = std::min(room_width, abilities.sixel_max_width);
-    if (sixel && abilities.sixel_max_height > 0) room_height = std::min(room_height, abilities.sixel_max_height);
+    if (sixel && abilities.sixel_max_width > 0)
+      room_width = std::min(room_width, abilities.sixel_max_width);
+    if (sixel && abilities.sixel_max_height > 0)
+      room_height = std::min(room_height, abilities.sixel_max_height);
     const auto [scale_x, scale_y] = WholeScale(room_width, room_height);
     if (scale_x > 0) {
       PixelPlacement placement{scale_x, scale_y, 0, 0, cell_width, cell_height};
       // Centred in whole cells.
-      placement.left = std::max(0, (size.columns * cell_width - kScreenWidth * scale_x) / 2 / cell_width);
-      placement.top = std::max(0, ((size.rows - 1) * cell_height - kScreenHeight * scale_y) / 2 / cell_height);
+      placement.left =
+          std::max(0, (size.columns * cell_width - kScreenWidth * scale_x) / 2 / cell_width);
+      placement.top =
+          std::max(0, ((size.rows - 1) * cell_height - kScreenHeight * scale_y) / 2 / cell_height);
       if (sixel) return std::make_unique<SixelPicture>(placement);
       return std::make_unique<KittyPicture>(placement);
     }

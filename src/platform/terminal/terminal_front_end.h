@@ -47,7 +47,6 @@ class TerminalFrontEnd : public FrontEnd {
 
 // The way a terminal of this size and these abilities shows the screen.
 std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& abilities,
-                                                       const TerminalSize& size,
-                                                       bool true_colour);
+                                                       const TerminalSize& size, bool true_colour);
 
 }  // namespace narrowfont

@@ -81,51 +81,92 @@ KeyEvent Key(PcKey key, int modifier = 1) { return {key, HeldFromModifier(modifi
 // The keys of CSI number ~.
 PcKey TildeKey(int number) {
   switch (number) {
-    case 1: case 7: return PcKey::kHome;
-    case 2: return PcKey::kInsert;
-    case 3: return PcKey::kDelete;
-    case 4: case 8: return PcKey::kEnd;
-    case 5: return PcKey::kPageUp;
-    case 6: return PcKey::kPageDown;
-    case 11: return PcKey::kF1;
-    case 12: return PcKey::kF2;
-    case 13: return PcKey::kF3;
-    case 14: return PcKey::kF4;
-    case 15: return PcKey::kF5;
-    case 17: return PcKey::kF6;
-    case 18: return PcKey::kF7;
-    case 19: return PcKey::kF8;
-    case 20: return PcKey::kF9;
-    case 21: return PcKey::kF10;
-    case 23: return PcKey::kF11;
-    case 24: return PcKey::kF12;
-    case 25: return PcKey::kF13;
-    case 26: return PcKey::kF14;
-    case 28: return PcKey::kF15;
-    case 29: return PcKey::kF16;
-    case 31: return PcKey::kF17;
-    case 32: return PcKey::kF18;
-    case 33: return PcKey::kF19;
-    case 34: return PcKey::kF20;
-    default: return PcKey::kOther;
+    case 1:
+    case 7:
+      return PcKey::kHome;
+    case 2:
+      return PcKey::kInsert;
+    case 3:
+      return PcKey::kDelete;
+    case 4:
+    case 8:
+      return PcKey::kEnd;
+    case 5:
+      return PcKey::kPageUp;
+    case 6:
+      return PcKey::kPageDown;
+    case 11:
+      return PcKey::kF1;
+    case 12:
+      return PcKey::kF2;
+    case 13:
+      return PcKey::kF3;
+    case 14:
+      return PcKey::kF4;
+    case 15:
+      return PcKey::kF5;
+    case 17:
+      return PcKey::kF6;
+    case 18:
+      return PcKey::kF7;
+    case 19:
+      return PcKey::kF8;
+    case 20:
+      return PcKey::kF9;
+    case 21:
+      return PcKey::kF10;
+    case 23:
+      return PcKey::kF11;
+    case 24:
+      return PcKey::kF12;
+    case 25:
+      return PcKey::kF13;
+    case 26:
+      return PcKey::kF14;
+    case 28:
+      return PcKey::kF15;
+    case 29:
+      return PcKey::kF16;
+    case 31:
+      return PcKey::kF17;
+    case 32:
+      return PcKey::kF18;
+    case 33:
+      return PcKey::kF19;
+    case 34:
+      return PcKey::kF20;
+    default:
+      return PcKey::kOther;
   }
 }
 
 // The keys named by a final letter, after CSI or SS3.
 PcKey LetterKey(char final) {
   switch (final) {
-    case 'A': return PcKey::kArrowUp;
-    case 'B': return PcKey::kArrowDown;
-    case 'C': return PcKey::kArrowRight;
-    case 'D': return PcKey::kArrowLeft;
-    case 'E': return PcKey::kNumpad5;  // the keypad's middle key without Num Lock
-    case 'H': return PcKey::kHome;
-    case 'F': return PcKey::kEnd;
-    case 'P': return PcKey::kF1;
-    case 'Q': return PcKey::kF2;
-    case 'R': return PcKey::kF3;
-    case 'S': return PcKey::kF4;
-    default: return PcKey::kOther;
+    case 'A':
+      return PcKey::kArrowUp;
+    case 'B':
+      return PcKey::kArrowDown;
+    case 'C':
+      return PcKey::kArrowRight;
+    case 'D':
+      return PcKey::kArrowLeft;
+    case 'E':
+      return PcKey::kNumpad5;  // the keypad's middle key without Num Lock
+    case 'H':
+      return PcKey::kHome;
+    case 'F':
+      return PcKey::kEnd;
+    case 'P':
+      return PcKey::kF1;
+    case 'Q':
+      return PcKey::kF2;
+    case 'R':
+      return PcKey::kF3;
+    case 'S':
+      return PcKey::kF4;
+    default:
+      return PcKey::kOther;
   }
 }
 
@@ -167,7 +208,8 @@ std::vector<int> Numbers(std::string_view parameters) {
 }
 
 TerminalToken KeyToken(KeyEvent key) { return {key, std::nullopt}; }
-TerminalToken ReplyToken(TerminalReply::Kind kind, std::vector<int> numbers, std::string text = {}) {
+TerminalToken ReplyToken(TerminalReply::Kind kind, std::vector<int> numbers,
+                         std::string text = {}) {
   return {std::nullopt, TerminalReply{kind, std::move(numbers), std::move(text)}};
 }
 
@@ -177,10 +219,14 @@ TerminalToken CsiToken(std::string_view parameters, char final) {
   const std::vector<int> numbers = Numbers(parameters);
   const int first = numbers.empty() ? 0 : numbers[0];
   const int modifier = numbers.size() >= 2 ? numbers[1] : 1;
-  if (private_marker && final == 'c') return ReplyToken(TerminalReply::Kind::kDeviceAttributes, numbers);
-  if (private_marker && final == 'S') return ReplyToken(TerminalReply::Kind::kGraphicsAttribute, numbers);
-  if (final == 't' && numbers.size() >= 3) return ReplyToken(TerminalReply::Kind::kWindowReport, numbers);
-  if (private_marker || (!parameters.empty() && (parameters.front() == '>' || parameters.front() == '='))) {
+  if (private_marker && final == 'c')
+    return ReplyToken(TerminalReply::Kind::kDeviceAttributes, numbers);
+  if (private_marker && final == 'S')
+    return ReplyToken(TerminalReply::Kind::kGraphicsAttribute, numbers);
+  if (final == 't' && numbers.size() >= 3)
+    return ReplyToken(TerminalReply::Kind::kWindowReport, numbers);
+  if (private_marker ||
+      (!parameters.empty() && (parameters.front() == '>' || parameters.front() == '='))) {
     // Reports of modes and versions: nobody types these.
     if (final != '~' && final != 'u') return ReplyToken(TerminalReply::Kind::kOther, numbers);
   }
@@ -289,9 +335,8 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
       const std::size_t length = i + (st ? 2 : 1);
       if (kind == '_' && !text.empty() && text.front() == 'G') {
         const std::size_t semicolon = text.find(';');
-        std::vector<int> numbers = Numbers(text.substr(1, semicolon == std::string::npos
-                                                                ? std::string::npos
-                                                                : semicolon - 1));
+        std::vector<int> numbers = Numbers(
+            text.substr(1, semicolon == std::string::npos ? std::string::npos : semicolon - 1));
         std::string message = semicolon == std::string::npos ? "" : text.substr(semicolon + 1);
         return take(length, ReplyToken(TerminalReply::Kind::kKittyGraphics, std::move(numbers),
                                        std::move(message)));
@@ -299,7 +344,8 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
       return take(length, ReplyToken(TerminalReply::Kind::kOther, {}, std::move(text)));
     }
     if (more_may_follow) return std::nullopt;
-    if (in.size() == 2) return take(2, KeyToken(CharacterKey(static_cast<unsigned char>(kind), true)));
+    if (in.size() == 2)
+      return take(2, KeyToken(CharacterKey(static_cast<unsigned char>(kind), true)));
     return take(in.size(), ReplyToken(TerminalReply::Kind::kOther, {}));
   }
   if (kind == kEsc) return take(1, KeyToken(Key(PcKey::kEscape)));

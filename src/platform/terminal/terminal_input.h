@@ -14,11 +14,11 @@ namespace narrowfont {
 // late answer never ends the demonstration as if it were a key press.
 struct TerminalReply {
   enum class Kind {
-    kDeviceAttributes,  // CSI ? Ps ; ... c
-    kGraphicsAttribute, // CSI ? Pi ; Ps ; Pv ... S (XTSMGRAPHICS)
-    kWindowReport,      // CSI Ps ; ... t (XTWINOPS reports)
-    kKittyGraphics,     // APC G ... ST
-    kOther,             // any other string or report a terminal sends unasked, e.g. OSC
+    kDeviceAttributes,   // CSI ? Ps ; ... c
+    kGraphicsAttribute,  // CSI ? Pi ; Ps ; Pv ... S (XTSMGRAPHICS)
+    kWindowReport,       // CSI Ps ; ... t (XTWINOPS reports)
+    kKittyGraphics,      // APC G ... ST
+    kOther,              // any other string or report a terminal sends unasked, e.g. OSC
   };
   Kind kind = Kind::kOther;
   std::vector<int> numbers;  // the numeric parameters, in order

@@ -51,8 +51,8 @@ bool TerminalSession::Open(std::string& why) {
     return false;
   }
   struct termios raw = saved_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
@@ -86,7 +86,9 @@ void TerminalSession::Write(std::string_view bytes) {
     } else if (written < 0 && errno == EINTR) {
       if (end_signal != 0) return;  // the end comes first; the picture no longer matters
     } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd ready {output_, POLLOUT, 0};
+      struct pollfd ready {
+        output_, POLLOUT, 0
+      };
       poll(&ready, 1, 100);
     } else {
       gone_ = true;
@@ -97,7 +99,9 @@ void TerminalSession::Write(std::string_view bytes) {
 std::string TerminalSession::Read(int timeout_ms) {
   std::string bytes;
   if (gone_ || input_ < 0) return bytes;
-  struct pollfd ready {input_, POLLIN, 0};
+  struct pollfd ready {
+    input_, POLLIN, 0
+  };
   const int count = poll(&ready, 1, timeout_ms);
   if (count <= 0) return bytes;
   if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (ready.revents & POLLIN) == 0) {

@@ -13,7 +13,7 @@ namespace narrowfont {
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
-  int width_pixels = 0;   // 0 when unknown
+  int width_pixels = 0;  // 0 when unknown
   int height_pixels = 0;
 };
 
