@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "demo/command_line.h"
@@ -13,6 +14,8 @@
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/window/window_front_end.h"
 
+// The one place that prints: what the command line answers, how a run ended, and what the front
+// end has to tell while it runs.
 namespace {
 
 // Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
@@ -21,6 +24,20 @@ namespace {
 constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
+
+void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// Writes an outcome's text to stdout and stderr and returns its exit status.
+int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
+  std::fputs(outcome.output.c_str(), stdout);
+  std::fputs(outcome.error.c_str(), stderr);
+  // Help that never reached its reader (a full disk, a closed pipe) is no success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Say("cannot write to standard output");
+    return outcome.exit_status == 0 ? 1 : outcome.exit_status;
+  }
+  return outcome.exit_status;
+}
 
 // The demonstration on the first front end that can show it. Only `NoDisplay` from the one
 // before moves on to the next: it comes before anything was shown.
@@ -37,7 +54,7 @@ int RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
   }
 }
 
-// Runs the demonstration on the front ends in turn; the one place that reports how it ended.
+// Runs the demonstration on the front ends in turn and reports how it ended.
 int Run(const narrowfont::RunSettings& settings,
         const std::vector<narrowfont::FrontEnd*>& front_ends) {
   using namespace narrowfont;
@@ -47,18 +64,18 @@ int Run(const narrowfont::RunSettings& settings,
     return RunOnFirst(front_ends);
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
-                 IllegalFunctionCall::kErrorNumber);
+    Say(std::string(error.what()) + " (error " + std::to_string(IllegalFunctionCall::kErrorNumber) +
+        ")");
     return IllegalFunctionCall::kErrorNumber;
   } catch (const NoDisplay& error) {
-    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
+    Say(std::string("no display: ") + error.what());
     return kNoDisplayStatus;
   } catch (const EndedBySignal& ended) {
     return kSignalStatusBase + ended.signal_number();
   } catch (const std::exception& error) {
     // Anything else (out of memory, say) still closes the window and ends with one line.
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s\n", error.what());
+    Say(error.what());
     return kFailureStatus;
   }
 }
@@ -67,11 +84,9 @@ int Run(const narrowfont::RunSettings& settings,
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) {
-    return narrowfont::ReportCommandLine(command);
-  }
+  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
-  narrowfont::WindowFrontEnd window;
+  narrowfont::WindowFrontEnd window(Say);
   narrowfont::TerminalFrontEnd terminal;
   std::vector<narrowfont::FrontEnd*> front_ends;
   if (!command.settings.terminal) front_ends.push_back(&window);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/window/ega_palette.h"
+#include "platform/picture/ega_palette.h"
 
 namespace narrowfont {
 namespace {

@@ -11,12 +11,8 @@
 namespace narrowfont {
 namespace {
 
-volatile std::sig_atomic_t end_signal = 0;
 volatile std::sig_atomic_t resized = 0;
 
-void NoteEnd(int signal_number) {
-  if (end_signal == 0) end_signal = signal_number;
-}
 void NoteResize(int) { resized = 1; }
 
 // Alternate screen, cursor hidden, no wrapping at the right margin (a cell in the last column
@@ -57,7 +53,8 @@ bool TerminalSession::Open(std::string& why) {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  CatchSignals();
+  end_signals_.emplace();
+  CatchResize();
   tcsetattr(input_, TCSANOW, &raw);
   open_ = true;
   gone_ = false;
@@ -75,7 +72,8 @@ void TerminalSession::Close() {
   if (own_input_) ::close(input_);
   own_input_ = false;
   input_ = -1;
-  ReleaseSignals();
+  ReleaseResize();
+  end_signals_.reset();
 }
 
 void TerminalSession::Write(std::string_view bytes) {
@@ -84,7 +82,7 @@ void TerminalSession::Write(std::string_view bytes) {
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
-      if (end_signal != 0) return;  // the end comes first; the picture no longer matters
+      if (EndSignals::Received() != 0) return;  // the end comes first; the picture no longer matters
     } else if (written < 0 && errno == EAGAIN) {
       struct pollfd ready {
         output_, POLLOUT, 0
@@ -131,26 +129,14 @@ TerminalSize TerminalSession::Size() const {
   return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-int TerminalSession::EndSignal() { return end_signal; }
-
 bool TerminalSession::TakeResize() {
   const bool was = resized != 0;
   resized = 0;
   return was;
 }
 
-void TerminalSession::CatchSignals() {
-  end_signal = 0;
+void TerminalSession::CatchResize() {
   resized = 0;
-  struct sigaction action {};
-  action.sa_handler = NoteEnd;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a signal ends a wait for keys at once.
-  action.sa_flags = 0;
-  for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
-    sigaction(kEndSignals[i], nullptr, &previous_end_[i]);
-    if (previous_end_[i].sa_handler != SIG_IGN) sigaction(kEndSignals[i], &action, nullptr);
-  }
   struct sigaction resize {};
   resize.sa_handler = NoteResize;
   sigemptyset(&resize.sa_mask);
@@ -158,11 +144,6 @@ void TerminalSession::CatchSignals() {
   sigaction(SIGWINCH, &resize, &previous_resize_);
 }
 
-void TerminalSession::ReleaseSignals() {
-  for (std::size_t i = 0; i < kEndSignals.size(); ++i) {
-    sigaction(kEndSignals[i], &previous_end_[i], nullptr);
-  }
-  sigaction(SIGWINCH, &previous_resize_, nullptr);
-}
+void TerminalSession::ReleaseResize() { sigaction(SIGWINCH, &previous_resize_, nullptr); }
 
 }  // namespace narrowfont

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/end_signals.h"
 
 namespace narrowfont {
 
@@ -19,9 +21,9 @@ struct TerminalSize {
 
 // The program's hold on the terminal: raw keys (no echo, no line editing, no signals from keys,
 // since every key is the user's answer), the alternate screen, no cursor and no wrapping while it
-// draws. Everything is given back as it was when it ends, whatever ends it. SIGINT, SIGTERM and
-// SIGHUP only note that they came (a signal the program was started with ignored stays ignored),
-// and SIGWINCH notes that the size changed.
+// draws. Everything is given back as it was when it ends, whatever ends it. While it is held,
+// SIGINT, SIGTERM and SIGHUP only note that they came (EndSignals), and SIGWINCH notes that the
+// size changed.
 class TerminalSession {
  public:
   TerminalSession() = default;
@@ -45,16 +47,14 @@ class TerminalSession {
   // The terminal went away: a read or write failed for good, or it hung up.
   bool gone() const { return gone_; }
 
-  // The first end signal that came, 0 if none.
-  static int EndSignal();
+  // The first end signal that came while the terminal was held, 0 if none.
+  static int EndSignal() { return EndSignals::Received(); }
   // Whether the size changed since the last call.
   static bool TakeResize();
 
  private:
-  static constexpr std::array<int, 3> kEndSignals{SIGINT, SIGTERM, SIGHUP};
-
-  void CatchSignals();
-  void ReleaseSignals();
+  void CatchResize();
+  void ReleaseResize();
 
   bool open_ = false;
   bool gone_ = false;
@@ -62,7 +62,7 @@ class TerminalSession {
   int output_ = -1;
   bool own_input_ = false;
   struct termios saved_ {};
-  std::array<struct sigaction, kEndSignals.size()> previous_end_{};
+  std::optional<EndSignals> end_signals_;
   struct sigaction previous_resize_ {};
 };
 
