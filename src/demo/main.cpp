@@ -1,11 +1,15 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "demo/command_line.h"
 #include "demo/run_program.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "platform/front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "platform/window/window_front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
@@ -26,6 +30,21 @@ int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
   return outcome.exit_status;
 }
 
+// The demonstration on the first front end that can show it. Only `NoDisplay` from the one
+// before moves on to the next: it comes before anything was shown.
+void RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
+  using namespace narrowfont;
+  for (std::size_t i = 0;; ++i) {
+    InstallFrontEnd(front_ends[i]);
+    try {
+      RunDemonstration();
+      return;
+    } catch (const NoDisplay&) {
+      if (i + 1 == front_ends.size()) throw;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,9 +57,14 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
+  // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   narrowfont::WindowFrontEnd window(Say);
-  narrowfont::InstallFrontEnd(&window);
-  const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings);
+  narrowfont::TerminalFrontEnd terminal;
+  std::vector<narrowfont::FrontEnd*> front_ends;
+  if (!command.settings.terminal) front_ends.push_back(&window);
+  if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
+  const narrowfont::RunOutcome outcome =
+      narrowfont::RunProgram(command.settings, [&] { RunOnFirst(front_ends); });
   if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
   return outcome.exit_status;

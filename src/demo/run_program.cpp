@@ -19,7 +19,7 @@ constexpr int kSignalStatusBase = 128;
 
 }  // namespace
 
-RunOutcome RunProgram(const RunSettings& settings, void (*demonstration)()) {
+RunOutcome RunProgram(const RunSettings& settings, const std::function<void()>& demonstration) {
   SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();

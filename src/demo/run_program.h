@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "demo/command_line.h"
@@ -17,9 +18,11 @@ struct RunOutcome {
   bool operator==(const RunOutcome&) const = default;
 };
 
-// The main sequence on the installed front end: LoadFont, then the demonstration, which ends
-// alike on every front end. It prints nothing: whoever runs it tells the outcome. `demonstration`
-// is the phase to run (a test build passes one of its own).
-RunOutcome RunProgram(const RunSettings& settings, void (*demonstration)() = RunDemonstration);
+// The main sequence: LoadFont, then the demonstration, which ends alike on every front end. It
+// prints nothing: whoever runs it tells the outcome. `demonstration` is the phase to run on the
+// installed front end: RunDemonstration, or one that picks the front end first (the desktop
+// tries the window, then the terminal), or a test build's own.
+RunOutcome RunProgram(const RunSettings& settings,
+                      const std::function<void()>& demonstration = RunDemonstration);
 
 }  // namespace narrowfont
