@@ -1,6 +1,8 @@
 #include "demo/command_line.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -12,7 +14,8 @@ namespace narrowfont {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: narrowfont [--busy]\n"
+    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--busy]\n"
+    "       narrowfont --screenshot FILE\n"
     "       narrowfont --help | --version\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
@@ -20,15 +23,29 @@ constexpr std::string_view kUsage =
     "clock. Without options it runs until a key is pressed.\n"
     "\n"
     "Keys:\n"
-    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory\n"
+    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory.\n"
+    "                Most desktops keep PrintScreen alone for their own screenshot tool;\n"
+    "                Shift+PrintScreen, Ctrl+PrintScreen and Alt+PrintScreen reach the\n"
+    "                window where they are not taken too\n"
     "  Alt+Enter     switch between window and fullscreen\n"
     "  any other key end the program\n"
     "\n"
     "Options:\n"
-    "  --busy        poll the keyboard without pause, as the loop is written, instead of\n"
-    "                giving the CPU back while waiting for a key\n"
-    "  --help        print this text and exit\n"
-    "  --version     print the version and exit\n";
+    "  --fullscreen       start in fullscreen (Alt+Enter gives the window back)\n"
+    "  --scale N          start with a window of N times 640x480 pixels, N from 1 to 16;\n"
+    "                     without it, the largest such window that fits the desktop\n"
+    "  --integer-scale    draw each EGA pixel as a block of whole screen pixels, the\n"
+    "                     largest blocks that fit, as near to 4:3 as whole numbers allow,\n"
+    "                     with black bars round the picture; without it the picture fills\n"
+    "                     the 4:3 box exactly, each pixel's edge softened by at most one\n"
+    "                     screen pixel\n"
+    "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
+    "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
+    "                     replaces an existing file\n"
+    "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
+    "                     of giving the CPU back while waiting for a key\n"
+    "  -h, --help         print this text and exit\n"
+    "  -V, --version      print the version and exit\n";
 
 CommandLineOutcome Answer(std::string_view text) {
   return {StartAction::kExit, {}, std::string(text), {}, 0};
@@ -44,22 +61,63 @@ CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument)
   return {StartAction::kExit, {}, {}, std::move(line), kUsageErrorStatus};
 }
 
+// 1 to kLargestScale written in plain decimal digits, else 0.
+int ScaleFactor(std::string_view text) {
+  int factor = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+  const bool whole = error == std::errc() && end == text.data() + text.size() && !text.empty() &&
+                     text.front() != '-' && text.front() != '+';
+  return whole && factor >= 1 && factor <= kLargestScale ? factor : 0;
+}
+
 }  // namespace
 
 CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if (argc <= 1) return {};
   const std::string_view first = argv[1];
   // The answers in text stand alone.
-  const bool first_answers = first == "--help" || first == "--version";
-  if (first_answers && argc > 2) return Refuse("unexpected argument", argv[2]);
-  if (first == "--help") return Answer(kUsage);
-  if (first == "--version") return Answer("narrowfont " NARROWFONT_VERSION "\n");
+  const bool help = first == "--help" || first == "-h";
+  const bool version = first == "--version" || first == "-V";
+  if ((help || version) && argc > 2) return Refuse("unexpected argument", argv[2]);
+  if (help) return Answer(kUsage);
+  if (version) return Answer("narrowfont " NARROWFONT_VERSION "\n");
 
   CommandLineOutcome run;
+  RunSettings& settings = run.settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--busy") {
-      run.settings.busy = true;
+    // An option's value is the next argument, or follows an equals sign in the same one.
+    std::string_view name = argument;
+    std::optional<std::string_view> attached;
+    if (const std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      attached = argument.substr(equals + 1);
+    }
+    // A value may not look like the next option: "--scale --fullscreen" lacks the factor.
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) return argv[++i];
+      return std::nullopt;
+    };
+    const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale";
+    if (flag && attached) return Refuse("option takes no value", argument);
+
+    if (name == "--busy") {
+      settings.busy = true;
+    } else if (name == "--fullscreen") {
+      settings.fullscreen = true;
+    } else if (name == "--integer-scale") {
+      settings.integer_scale = true;
+    } else if (name == "--scale") {
+      const auto given = value();
+      if (!given) return Refuse("missing the factor after", name);
+      settings.scale = ScaleFactor(*given);
+      if (settings.scale == 0) return Refuse("not a scale from 1 to 16", *given);
+    } else if (name == "--screenshot") {
+      const auto given = value();
+      if (!given || given->empty()) return Refuse("missing the file name after", name);
+      settings.screenshot = std::string(*given);
     } else if (argument.starts_with('-')) {
       return Refuse("unknown option", argument);
     } else {

@@ -3,6 +3,7 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/screenshot_run.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "platform/front_end.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     return narrowfont::ReportCommandLine(command);
+  }
+  if (!command.settings.screenshot.empty()) {
+    return narrowfont::RunScreenshot(command.settings.screenshot);
   }
   narrowfont::WindowFrontEnd window;
   narrowfont::InstallFrontEnd(&window);
