@@ -1,17 +1,25 @@
 # The commands a user types. The build itself is CMake's; this file sets it up and runs it.
+# build/ holds the program alone, for make, make run, make install and the package; the test
+# suites build in build-test/, so a user who only runs the program never needs GoogleTest or an
+# X client library, and switching between the two never rebuilds either.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure configure-test build run test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
 # Configured afresh each time (it takes a moment): packages installed since the last run are found.
 configure:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DNARROWFONT_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+
+configure-test:
+	@cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=ON \
 	  $(CMAKE_FLAGS) >/dev/null
 
 build:
@@ -27,15 +35,15 @@ run: build
 # Everything it needs is installed first, in one go.
 test:
 	@scripts/install-deps.sh build test fuzz package package-test
-	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(MAKE) --no-print-directory configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
 	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Everything but the tests in a real X server, whose graphics libraries are not ours to check.
 test-sanitized:
@@ -63,8 +71,9 @@ valgrind:
 
 soak:
 	@scripts/install-deps.sh build test
-	@$(MAKE) --no-print-directory build
-	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
+	@$(MAKE) --no-print-directory configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	@tests/soak/run.sh $(TEST_BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
 install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
@@ -77,4 +86,5 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel
+	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-bench build-fuzz \
+	  build-rel

@@ -6,7 +6,8 @@
 //   window_probe clock SECONDS X0 Y0 X1 Y1 -- COMMAND...
 //     Starts COMMAND and watches picture pixels X0..X1, Y0..Y1 for SECONDS seconds; each change
 //     within half a second after a second boundary is a new second shown, and its distance from
-//     that boundary is the clock's lag. Prints the median and largest lag in ms.
+//     that boundary is the clock's lag. Prints the median and largest lag in ms, and the share
+//     of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
 //
 // Picture pixels are those of the 640x350 screen, shown 4:3 and centred in the window.
 #include <algorithm>
@@ -130,7 +131,9 @@ int Clock(int argc, char** argv) {
   std::vector<double> lags;
   int other_changes = 0;
   auto last = probe.GrabPicture(watch.window(), x0, y0, x1, y1);
-  const double watch_until = Now() + seconds;
+  const double cpu_from = watch.child().CpuSeconds();
+  const double wall_from = Now();
+  const double watch_until = wall_from + seconds;
   while (Now() < watch_until) {
     auto now = probe.GrabPicture(watch.window(), x0, y0, x1, y1);
     if (!now) Fail("the window went away");
@@ -145,12 +148,15 @@ int Clock(int argc, char** argv) {
     }
     last = std::move(now);
   }
+  const double cpu_share = (watch.child().CpuSeconds() - cpu_from) / (Now() - wall_from);
+  if (cpu_from < 0) Fail("cannot read the program's CPU time");
   probe.PressKey(watch.window());
   if (!watch.child().WaitUntil(Now() + kEndTimeout)) Fail("the program did not end after a key");
   if (lags.empty()) Fail("the picture never changed");
   std::sort(lags.begin(), lags.end());
-  std::printf("lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d\n",
-              lags[lags.size() / 2], lags.back(), lags.size(), other_changes);
+  std::printf(
+      "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f\n",
+      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share);
   return 0;
 }
 
