@@ -64,5 +64,5 @@ endforeach()
 # The README's links into docs/ keep working in the installed copy.
 install(FILES README.md LICENSE data/copyright ${narrowfont_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/text-font.md docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        OPTIONAL)
+install(FILES docs/text-font.md docs/performance.md docs/screenshot.png docs/screenshot-4x3.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)

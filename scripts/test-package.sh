@@ -120,6 +120,7 @@ expected_files=(
   ./usr/share/doc/narrowfont/changelog.gz
   ./usr/share/doc/narrowfont/copyright
   ./usr/share/doc/narrowfont/README.md
+  ./usr/share/doc/narrowfont/docs/performance.md
   ./usr/share/doc/narrowfont/docs/text-font.md
   ./usr/share/icons/hicolor/128x128/apps/narrowfont.png
   ./usr/share/icons/hicolor/16x16/apps/narrowfont.png
@@ -130,7 +131,9 @@ expected_files=(
   ./usr/share/icons/hicolor/scalable/apps/narrowfont.svg
   ./usr/share/man/man6/narrowfont.6.gz
 )
-[[ -f docs/screenshot.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/screenshot.png)
+for picture in docs/screenshot.png docs/screenshot-4x3.png; do
+  [[ -f $picture ]] && expected_files+=("./usr/share/doc/narrowfont/$picture")
+done
 dpkg-deb -c "$deb" >"$work/contents"
 actual=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort)
 expected=$(printf '%s\n' "${expected_files[@]}" | sort)
@@ -168,7 +171,7 @@ for size in 16 32 48 64 128 256; do
 done
 svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
 [[ $(file -b "$svg") == "SVG Scalable Vector Graphics image"* ]] || fail "$svg: $(file -b "$svg")"
-for document in README.md LICENSE docs/text-font.md; do
+for document in README.md LICENSE docs/text-font.md docs/performance.md; do
   cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
 done
 
