@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
@@ -10,6 +11,8 @@
 #include "platform/services.h"
 #include "platform/window/window_front_end.h"
 
+// The one place that prints: what the command line answers, how a run ended, and what the front
+// end has to tell while it runs.
 namespace {
 
 // Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
@@ -19,7 +22,27 @@ constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
-// Runs the demonstration on the installed front end; the one place that reports how it ended.
+void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// A screenshot saved: its name on stdout at once, one line each, for the user or a script.
+void TellSaved(const std::string& name) {
+  std::fprintf(stdout, "saved %s\n", name.c_str());
+  std::fflush(stdout);
+}
+
+// Writes an outcome's text to stdout and stderr and returns its exit status.
+int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
+  std::fputs(outcome.output.c_str(), stdout);
+  std::fputs(outcome.error.c_str(), stderr);
+  // Help that never reached its reader (a full disk, a closed pipe) is no success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Say("cannot write to standard output");
+    return outcome.exit_status == 0 ? 1 : outcome.exit_status;
+  }
+  return outcome.exit_status;
+}
+
+// Runs the demonstration on the installed front end and reports how it ended.
 int Run(const narrowfont::RunSettings& settings) {
   using namespace narrowfont;
   SetIdleWhileWaiting(!settings.busy);
@@ -29,33 +52,44 @@ int Run(const narrowfont::RunSettings& settings) {
     return 0;
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
-                 IllegalFunctionCall::kErrorNumber);
+    Say(std::string(error.what()) + " (error " + std::to_string(IllegalFunctionCall::kErrorNumber) +
+        ")");
     return IllegalFunctionCall::kErrorNumber;
   } catch (const NoDisplay& error) {
-    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
+    Say(std::string("no display: ") + error.what());
     return kNoDisplayStatus;
   } catch (const EndedBySignal& ended) {
     return kSignalStatusBase + ended.signal_number();
   } catch (const std::exception& error) {
     // Anything else (out of memory, say) still closes the window and ends with one line.
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s\n", error.what());
+    Say(error.what());
     return kFailureStatus;
   }
+}
+
+// --screenshot FILE: the picture without a display, and one line if it cannot be saved.
+int WriteScreenshot(const std::string& path) {
+  try {
+    narrowfont::RunScreenshot(path);
+    return 0;
+  } catch (const std::exception& error) {
+    Say(std::string("screenshot not saved: ") + error.what());
+    return kFailureStatus;
+  }
+}
+
+narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& settings) {
+  return {settings.fullscreen, settings.scale, settings.integer_scale};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) {
-    return narrowfont::ReportCommandLine(command);
-  }
-  if (!command.settings.screenshot.empty()) {
-    return narrowfont::RunScreenshot(command.settings.screenshot);
-  }
-  narrowfont::WindowFrontEnd window;
+  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
+  narrowfont::WindowFrontEnd window(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::InstallFrontEnd(&window);
   const int status = Run(command.settings);
   narrowfont::InstallFrontEnd(nullptr);

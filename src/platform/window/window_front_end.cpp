@@ -1,14 +1,18 @@
 #include "platform/window/window_front_end.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "platform/picture/ega_png.h"
+#include "platform/picture/screenshot.h"
 #include "platform/screen/screen.h"
-#include "platform/window/frame_geometry.h"
-#include "platform/window/held_stderr.h"
-#include "platform/window/screenshot.h"
 
 namespace narrowfont {
 namespace {
@@ -16,16 +20,39 @@ namespace {
 // Long enough to give the CPU back, short enough for a poll loop that keeps a clock.
 constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+constexpr int kMonitorWidth = 640;
+constexpr int kMonitorHeight = 480;
+constexpr const char* kTitle = "narrowfont";
+// Long enough to read a file name, short enough not to stay in the way.
+constexpr auto kSavedTitleTime = std::chrono::seconds(3);
+
+int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 const char* EnvironmentOrUnset(const char* name) {
   const char* value = SDL_getenv(name);
   return value != nullptr && *value != '\0' ? value : "unset";
 }
 
+// Names what the user can change: SDL_VIDEODRIVER first when it was set, since then it alone
+// chose where SDL looked, whatever DISPLAY and WAYLAND_DISPLAY say.
 NoDisplay NoDisplayBecause(std::string_view reason) {
-  return NoDisplay(std::string(reason) + " (DISPLAY " + EnvironmentOrUnset("DISPLAY") +
-                   ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY") +
+  const std::string where = std::string("DISPLAY ") + EnvironmentOrUnset("DISPLAY") +
+                            ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " + asked + " found no display; " +
+                     where + "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
+  }
+  return NoDisplay(std::string(reason) + " (" + where +
                    "; set one of them to a running desktop session)");
+}
+
+// Whole factors for one direction of the integer mode: of the candidates nearest `ideal`, the
+// one whose ratio to it is closest to 1, within 1..`largest`.
+int NearestFactor(double ideal, int largest) {
+  const int below = std::clamp(static_cast<int>(ideal), 1, largest);
+  const int above = std::clamp(below + 1, 1, largest);
+  return ideal / below <= above / ideal ? below : above;
 }
 
 // Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
@@ -47,7 +74,113 @@ bool IsUnwantedInvisibleDriver(std::string_view driver) {
   return true;
 }
 
+// Holds back what is written to stderr while it lives. Libraries probing for a display print
+// their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
+// line the program says when there is no display. Release() passes the held text on, for when a
+// display was found after all; Discard() drops it. Either restores stderr; so does the
+// destructor, passing the text on.
+class HeldStderr {
+ public:
+  HeldStderr() {
+    std::fflush(stderr);
+    holder_ = memfd_create("narrowfont-stderr", MFD_CLOEXEC);
+    if (holder_ < 0) return;  // nothing is held back then, which is only noisier
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0 || dup2(holder_, STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      close(holder_);
+      saved_ = holder_ = -1;
+    }
+  }
+  ~HeldStderr() { Release(); }
+  HeldStderr(const HeldStderr&) = delete;
+  HeldStderr& operator=(const HeldStderr&) = delete;
+
+  void Release() { Restore(true); }
+  void Discard() { Restore(false); }
+
+ private:
+  void Restore(bool pass_on) {
+    if (holder_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    if (pass_on && lseek(holder_, 0, SEEK_SET) == 0) {
+      char buffer[4096];
+      ssize_t got;
+      while ((got = read(holder_, buffer, sizeof buffer)) > 0) {
+        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
+      }
+    }
+    close(holder_);
+    saved_ = holder_ = -1;
+  }
+
+  int saved_ = -1;   // the real stderr
+  int holder_ = -1;  // an anonymous file taking its place
+};
+
 }  // namespace
+
+Size StartWindowSize(Size usable, int scale) {
+  const int factor =
+      scale > 0
+          ? scale
+          : std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
+  return {kMonitorWidth * factor, kMonitorHeight * factor};
+}
+
+Box PictureBox(Size drawable) {
+  Box box;
+  if (static_cast<long>(drawable.width) * 3 > static_cast<long>(drawable.height) * 4) {
+    box.height = drawable.height;
+    box.width = static_cast<int>(static_cast<long>(drawable.height) * 4 / 3);
+  } else {
+    box.width = drawable.width;
+    box.height = static_cast<int>(static_cast<long>(drawable.width) * 3 / 4);
+  }
+  box.x = (drawable.width - box.width) / 2;
+  box.y = (drawable.height - box.height) / 2;
+  return box;
+}
+
+Box IntegerPictureBox(Size drawable) {
+  const int widest = drawable.width / kScreenWidth;
+  const int tallest = drawable.height / kScreenHeight;
+  if (widest < 1 || tallest < 1) return PictureBox(drawable);
+  // At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
+  constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
+  const int across = NearestFactor(tallest * kAcrossPerUp, widest);
+  const int up = NearestFactor(across / kAcrossPerUp, tallest);
+  Box box{0, 0, kScreenWidth * across, kScreenHeight * up};
+  box.x = (drawable.width - box.width) / 2;
+  box.y = (drawable.height - box.height) / 2;
+  return box;
+}
+
+Size ScaledFrameSize(Box picture) {
+  return {kScreenWidth * std::max(1, CeilDiv(picture.width, kScreenWidth)),
+          kScreenHeight * std::max(1, CeilDiv(picture.height, kScreenHeight))};
+}
+
+PresentClock::duration RefreshInterval(int hertz) {
+  return std::chrono::nanoseconds(1'000'000'000 / (hertz > 0 ? hertz : 60));
+}
+
+bool PresentDue(std::optional<PresentClock::time_point> last_present,
+                PresentClock::duration interval, PresentClock::time_point now) {
+  return !last_present || now - *last_present >= interval;
+}
+
+void WriteArgbFrame(const Screen& screen, void* pixels, int pitch) {
+  auto* row = static_cast<unsigned char*>(pixels);
+  const std::uint8_t* source = screen.pixels.data();
+  for (int y = 0; y < kScreenHeight; ++y, row += pitch) {
+    std::uint32_t line[kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x) line[x] = kEgaArgb[*source++ & 0x0F];
+    std::memcpy(row, line, sizeof line);
+  }
+}
 
 void WindowFrontEnd::EnterGraphics() {
   if (window_ == nullptr) OpenWindow();
@@ -77,34 +210,134 @@ void WindowFrontEnd::OpenWindow() {
 
   SDL_Rect usable{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const Size size = StartWindowSize({usable.w, usable.h});
-  window_ = SDL_CreateWindow("narrowfont", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, kWindowFlags);
+  // A fullscreen start keeps this size for the window that Alt+Enter gives back.
+  const Size size = StartWindowSize({usable.w, usable.h}, options_.scale);
+  const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, flags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
     SDL_Quit();
     throw NoDisplayBecause(reason);
   }
-  std::string error;
-  if (!presenter_.Open(window_, error)) {
-    CloseWindow();
-    throw NoDisplayBecause("cannot draw in the window: " + error);
-  }
+  OpenRenderer();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
-  schedule_ = PresentSchedule();
+  last_present_.reset();
   FollowDisplay();
   shown_ = false;
   frame_pending_ = false;
   close_requested_ = false;
+  title_restore_at_.reset();
+}
+
+void WindowFrontEnd::OpenRenderer() {
+  // No SDL_RENDERER_PRESENTVSYNC: presenting must not hold up the poll.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr || !MakeFrameTexture()) {
+    const std::string reason = SDL_GetError();
+    CloseWindow();
+    throw NoDisplayBecause("cannot draw in the window: " + reason);
+  }
 }
 
 void WindowFrontEnd::CloseWindow() {
   if (window_ == nullptr) return;
-  presenter_.Close();
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  scaled_ = frame_ = nullptr;
+  renderer_ = nullptr;
+  scaled_size_ = {};
+  told_unscaled_ = told_no_frame_texture_ = told_lock_failed_ = false;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+}
+
+bool WindowFrontEnd::MakeFrameTexture() {
+  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                             kScreenWidth, kScreenHeight);
+  if (frame_ == nullptr) return false;
+  SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+  return true;
+}
+
+// After the graphics device was lost, textures are to be made anew; the next present does it.
+void WindowFrontEnd::ResetTextures() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  scaled_ = frame_ = nullptr;
+  scaled_size_ = {};
+}
+
+// A device that is lost for a while refuses the texture until it is back; the frame waits.
+bool WindowFrontEnd::EnsureFrameTexture() {
+  if (frame_ != nullptr) return true;
+  if (renderer_ == nullptr || !MakeFrameTexture()) {
+    TellOnce(told_no_frame_texture_,
+             std::string("cannot make the window's frame texture, the picture waits: ") +
+                 SDL_GetError());
+    return false;
+  }
+  told_no_frame_texture_ = false;
+  return true;
+}
+
+// A fault that lasts is told when it starts, not on every frame; once it has passed, a new one is
+// told again.
+void WindowFrontEnd::TellOnce(bool& told, const std::string& line) {
+  if (!told) notice_(line);
+  told = true;
+}
+
+void WindowFrontEnd::FitScaledTexture(Size size) {
+  if (scaled_size_ == size) return;  // made at this size, or tried and failed
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              size.width, size.height);
+  scaled_size_ = size;
+  if (scaled_ == nullptr) {
+    // Too big for the device, or no render targets at all: the frame then goes to the window
+    // directly, still sharp but with uneven pixels. Said once, not on every frame.
+    if (!told_unscaled_) notice_(std::string("drawing unscaled: ") + SDL_GetError());
+    told_unscaled_ = true;
+    return;
+  }
+  SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+}
+
+bool WindowFrontEnd::Present(const Screen& screen) {
+  if (!EnsureFrameTexture()) return false;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) {
+    TellOnce(told_lock_failed_,
+             std::string("cannot update the window's picture, it waits: ") + SDL_GetError());
+    return false;
+  }
+  told_lock_failed_ = false;
+  WriteArgbFrame(screen, pixels, pitch);
+  SDL_UnlockTexture(frame_);
+  Size drawable;
+  SDL_GetRendererOutputSize(renderer_, &drawable.width, &drawable.height);
+  // Whole factors straight from the frame with nearest sampling: nothing is blended.
+  const Box box = options_.integer_scale ? IntegerPictureBox(drawable) : PictureBox(drawable);
+  const bool exact =
+      options_.integer_scale && box.width % kScreenWidth == 0 && box.height % kScreenHeight == 0;
+  if (!exact) FitScaledTexture(ScaledFrameSize(box));
+  if (!exact && scaled_ != nullptr) {
+    SDL_SetRenderTarget(renderer_, scaled_);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect target{box.x, box.y, box.width, box.height};
+  SDL_RenderCopy(renderer_, !exact && scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+  return true;
 }
 
 bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
@@ -119,13 +352,17 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
     frame_pending_ = false;
     return true;
   }
-  const PresentSchedule::Clock::time_point now = PresentSchedule::Clock::now();
-  if (!schedule_.Due(now)) {
+  const PresentClock::time_point now = PresentClock::now();
+  if (!PresentDue(last_present_, refresh_interval_, now)) {
     frame_pending_ = true;
     return false;
   }
-  presenter_.Present(screen);
-  schedule_.Presented(now);
+  // A frame that did not get in is tried again at the next refresh, not on every poll.
+  last_present_ = now;
+  if (!Present(screen)) {
+    frame_pending_ = true;
+    return false;
+  }
   redraw_ = false;
   frame_pending_ = false;
   return true;
@@ -139,6 +376,7 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
   }
   if (window_ == nullptr) return std::nullopt;
   keys_.Expire(static_cast<Uint32>(SDL_GetTicks64()));
+  RestoreTitleWhenDue();
   if (auto key = NextProgramKey()) return key;
   if (close_requested_) {
     close_requested_ = false;
@@ -149,19 +387,18 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
 
 // Reads what has come. With nothing for the program waiting, the wait for the next event is
 // what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
-// frame that waits for its turn at the display.
+// frame that waits for its turn at the display. The wait reads the queue itself before it
+// sleeps, so an idle pass goes to the X server once, not twice.
 void WindowFrontEnd::PumpEvents(bool may_idle) {
   SDL_Event event;
+  bool wait = may_idle && !close_requested_;
+  if (wait && (redraw_ || frame_pending_)) {
+    wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
+                                std::chrono::milliseconds(kIdleWaitMs);
+  }
+  if (wait && !SDL_WaitEventTimeout(&event, kIdleWaitMs)) return;
+  if (wait) HandleEvent(event);
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  if (!may_idle || close_requested_ || redraw_) return;
-  if (frame_pending_) {
-    const auto wait = schedule_.TimeUntilDue(PresentSchedule::Clock::now());
-    if (wait < std::chrono::milliseconds(kIdleWaitMs)) return;
-  }
-  if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-    HandleEvent(event);
-    while (SDL_PollEvent(&event)) HandleEvent(event);
-  }
 }
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
@@ -190,7 +427,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
-      presenter_.Reset();
+      ResetTextures();
       redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -212,9 +449,13 @@ std::optional<KeyEvent> WindowFrontEnd::NextProgramKey() {
 
 void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
-    std::string path_or_error;
-    if (!SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen, path_or_error)) {
-      std::fprintf(stderr, "narrowfont: screenshot not saved: %s\n", path_or_error.c_str());
+    // A picture not saved is told, and the program carries on.
+    try {
+      const std::string name = SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      if (report_) report_(name);
+      ShowSavedInTitle(name);
+    } catch (const PictureError& error) {
+      notice_(std::string("screenshot not saved: ") + error.what());
     }
   } else if (key == HostKey::kToggleFullscreen) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
@@ -224,12 +465,23 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
   }
 }
 
+void WindowFrontEnd::ShowSavedInTitle(const std::string& name) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - saved " + name).c_str());
+  title_restore_at_ = PresentClock::now() + kSavedTitleTime;
+}
+
+void WindowFrontEnd::RestoreTitleWhenDue() {
+  if (!title_restore_at_ || PresentClock::now() < *title_restore_at_) return;
+  SDL_SetWindowTitle(window_, kTitle);
+  title_restore_at_.reset();
+}
+
 // Pacing follows the display the window is on; one that does not tell its rate counts as 60 Hz.
 void WindowFrontEnd::FollowDisplay() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
-  schedule_.SetRefreshRate(known ? mode.refresh_rate : 0);
+  refresh_interval_ = RefreshInterval(known ? mode.refresh_rate : 0);
 }
 
 }  // namespace narrowfont

@@ -1,4 +1,4 @@
-#include "platform/window/end_signals.h"
+#include "platform/end_signals.h"
 
 #include <csignal>
 
