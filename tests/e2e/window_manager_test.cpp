@@ -106,6 +106,15 @@ class WindowManagerView {
 
 class UnderWindowManager : public ProgramInXServer {
  protected:
+  UnderWindowManager() = default;
+  explicit UnderWindowManager(std::vector<std::string> options) : options_(std::move(options)) {}
+
+  Launch ProgramLaunch() override {
+    Launch launch = ProgramInXServer::ProgramLaunch();
+    launch.arguments.insert(launch.arguments.end(), options_.begin(), options_.end());
+    return launch;
+  }
+
   // The manager is up before the program starts, as on a desktop.
   void PrepareWorkingDirectory() override {
     manager_view_ = std::make_unique<WindowManagerView>(server_->display_name());
@@ -138,6 +147,7 @@ class UnderWindowManager : public ProgramInXServer {
     return PictureFaults(*screen, *placement, HeadlessFrame("00:00:00"), {489, 48, 40, 8});
   }
 
+  std::vector<std::string> options_;
   std::unique_ptr<WindowManagerView> manager_view_;
   std::unique_ptr<ChildProcess> manager_;
 };
@@ -179,6 +189,34 @@ TEST_F(UnderWindowManager, AltEnterGoesFullscreenAndBack) {
   EXPECT_TRUE(Eventually([&] { return manager_view_->Size(*window_) == windowed; }, 5s))
       << "the window did not get its size back";
   EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
+  EXPECT_TRUE(program_->Running());
+}
+
+class FullscreenStart : public UnderWindowManager {
+ protected:
+  FullscreenStart() : UnderWindowManager({"--fullscreen", "--scale", "1"}) {}
+};
+
+TEST_F(FullscreenStart, StartsFullscreenAndAltEnterGivesTheAskedForWindow) {
+  EXPECT_TRUE(Eventually([&] { return manager_view_->IsFullscreen(*window_); }, 5s))
+      << "_NET_WM_STATE never showed fullscreen";
+  EXPECT_TRUE(Eventually(
+      [&] {
+        return manager_view_->Size(*window_) == std::pair{1280, 1024};
+      },
+      5s))
+      << "the window does not fill the screen";
+  std::string faults;
+  EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
+
+  ASSERT_TRUE(PressKey("alt+Return"));
+  EXPECT_TRUE(Eventually([&] { return !manager_view_->IsFullscreen(*window_); }, 5s));
+  EXPECT_TRUE(Eventually(
+      [&] {
+        return manager_view_->Size(*window_) == std::pair{640, 480};
+      },
+      5s))
+      << "Alt+Enter did not give the --scale 1 window";
   EXPECT_TRUE(program_->Running());
 }
 
