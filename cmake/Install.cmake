@@ -64,4 +64,8 @@ endforeach()
 install(FILES README.md LICENSE data/copyright ${narrowfont_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/text-font.md docs/performance.md docs/screenshot.png docs/screenshot-4x3.png
+              docs/narrowfont-specimen.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
+
+# The font as files for the console, X11, desktop applications, web pages and small displays.
+include(cmake/FontFiles.cmake)

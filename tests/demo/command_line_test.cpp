@@ -72,6 +72,26 @@ const std::vector<CommandLineCase> kCases = {
      2,
      "",
      REFUSAL("b\\.png")},
+    // The format is checked where the formats are known, when the file is written.
+    {"Export", {"--export", "any", "font.bdf"}, StartAction::kExportFont, 0, "", ""},
+    {"ExportWithoutFile",
+     {"--export", "bdf"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"ExportAlone",
+     {"--export"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"ExportThenMore",
+     {"--export", "bdf", "a.bdf", "b.bdf"},
+     StartAction::kExit,
+     2,
+     "",
+     REFUSAL("b\\.bdf")},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
@@ -140,12 +160,35 @@ INSTANTIATE_TEST_SUITE_P(Options, RunOptionTest, testing::ValuesIn(kRunCases),
 // window handles and every option.
 TEST(CommandLineHelp, NamesTheKeysAndOptions) {
   const std::string help = Read("narrowfont", {"--help"}).output;
-  for (const char* needed :
-       {"any other key", "PrintScreen", "narrowfont_NNNN.png", "current directory", "Alt+Enter",
-        "fullscreen", "--help", "-h,", "--version", "-V,", "--busy", "--fullscreen", "--scale N",
-        "--integer-scale", "--screenshot FILE", "Shift+PrintScreen"}) {
+  for (const char* needed : {"any other key",
+                             "PrintScreen",
+                             "narrowfont_NNNN.png",
+                             "current directory",
+                             "Alt+Enter",
+                             "fullscreen",
+                             "--help",
+                             "-h,",
+                             "--version",
+                             "-V,",
+                             "--busy",
+                             "--fullscreen",
+                             "--scale N",
+                             "--integer-scale",
+                             "--screenshot FILE",
+                             "Shift+PrintScreen",
+                             "--export",
+                             "bdf",
+                             "psf",
+                             "header",
+                             "specimen"}) {
     EXPECT_NE(help.find(needed), std::string::npos) << "missing: " << needed;
   }
+}
+
+TEST(CommandLineExport, HandsOnTheFormatAndTheFileAsGiven) {
+  const CommandLineOutcome outcome = Read("narrowfont", {"--export", "psf", "dir/my font.psf"});
+  EXPECT_EQ(outcome.export_format, "psf");
+  EXPECT_EQ(outcome.export_path, "dir/my font.psf");
 }
 
 // The program name in argv[0] is whatever path started the program; it is never an argument
