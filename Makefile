@@ -52,13 +52,14 @@ test:
 	@# The main suite last, so its summary is what the run ends on.
 	@cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Everything but the tests in a real X server, whose graphics libraries are not ours to check.
+# Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
+# leaks and faults are not ours to check.
 test-sanitized:
 	@scripts/install-deps.sh build test fonts
 	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
 	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE e2e
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE 'e2e|graphics-library'
 
 bench:
 	@scripts/install-deps.sh build bench
