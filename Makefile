@@ -41,7 +41,7 @@ run: build
 # UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test fuzz package package-test fonts
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts
 	@$(MAKE) --no-print-directory configure-test
 	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10

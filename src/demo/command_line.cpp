@@ -13,16 +13,17 @@ namespace narrowfont {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--busy]\n"
+    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
     "       narrowfont --screenshot FILE\n"
     "       narrowfont --help | --version\n"
     "       narrowfont --export FORMAT FILE\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
     "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
-    "clock. Without options it runs until a key is pressed.\n"
+    "clock. Without options it runs until a key is pressed. Where no window can be opened\n"
+    "and the output is a terminal, it shows the screen in the terminal.\n"
     "\n"
-    "Keys:\n"
+    "Keys in the window (in a terminal every key ends the program):\n"
     "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory.\n"
     "                Most desktops keep PrintScreen (some Alt+PrintScreen too) for their\n"
     "                own screenshot tool; Shift+PrintScreen and Ctrl+PrintScreen do the\n"
@@ -42,6 +43,8 @@ constexpr std::string_view kUsage =
     "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
     "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
     "                     replaces an existing file\n"
+    "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
+    "                     the terminal has them, else coloured block characters\n"
     "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
     "                     of giving the CPU back while waiting for a key\n"
     "  -h, --help         print this text and exit\n"
@@ -129,11 +132,14 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
       if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) return argv[++i];
       return std::nullopt;
     };
-    const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale";
+    const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale" ||
+                      name == "--terminal";
     if (flag && attached) return Refuse("option takes no value", argument);
 
     if (name == "--busy") {
       settings.busy = true;
+    } else if (name == "--terminal") {
+      settings.terminal = true;
     } else if (name == "--fullscreen") {
       settings.fullscreen = true;
     } else if (name == "--integer-scale") {

@@ -17,6 +17,7 @@ struct RunSettings {
   int scale = 0;               // start size N x 640x480; 0: the largest that fits the desktop
   bool integer_scale = false;  // whole scale factors only, black bars round the picture
   std::string screenshot;      // not empty: write the screen to this PNG without a display, end
+  bool terminal = false;       // show the screen in the terminal instead of a window
 
   bool operator==(const RunSettings&) const = default;
 };
