@@ -1,19 +1,29 @@
 # The commands a user types. The build itself is CMake's; this file sets it up and runs it.
+# build/ holds the program alone, for make, make run, make install and the package; the test
+# suites build in build-test/, so a user who only runs the program never needs GoogleTest or an
+# X client library, and switching between the two never rebuilds either.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
 # make fonts: every font file in $(BUILD_DIR)/fonts/; make web: the web page in $(BUILD_DIR)/web/.
-.PHONY: all configure build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure configure-test build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
 # Configured afresh each time (it takes a moment): packages installed since the last run are found.
 configure:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  $(CMAKE_FLAGS) >/dev/null
+	  -DNARROWFONT_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+
+# The browser test reads the web page where make web builds it.
+configure-test:
+	@cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=ON \
+	  -DNARROWFONT_WEB_DIR=$(abspath $(BUILD_DIR))/web \
+	  -DNARROWFONT_WEB_TEST_PAGES_DIR=$(abspath $(BUILD_DIR))/web-test-pages $(CMAKE_FLAGS) >/dev/null
 
 build:
 	@scripts/install-deps.sh build
@@ -54,23 +64,24 @@ node_modules/.package-lock.json: package.json package-lock.json
 test:
 	@scripts/install-deps.sh build test terminal fuzz package package-test fonts web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
-	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@$(MAKE) --no-print-directory configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
 	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Everything but the tests in a real X server, whose graphics libraries are not ours to check.
+# Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
+# leaks and faults are not ours to check.
 test-sanitized:
 	@scripts/install-deps.sh build test fonts
 	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
 	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE e2e
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE 'e2e|graphics-library'
 
 bench:
 	@scripts/install-deps.sh build bench web web-test
@@ -91,8 +102,9 @@ valgrind:
 
 soak:
 	@scripts/install-deps.sh build test
-	@$(MAKE) --no-print-directory build
-	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
+	@$(MAKE) --no-print-directory configure-test
+	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	@tests/soak/run.sh $(TEST_BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
 install: fonts
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -107,4 +119,5 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel $(WEB_BUILD_DIR)
+	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-bench build-fuzz \
+	  build-rel $(WEB_BUILD_DIR)

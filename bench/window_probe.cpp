@@ -6,9 +6,12 @@
 //   window_probe clock SECONDS X0 Y0 X1 Y1 -- COMMAND...
 //     Starts COMMAND and watches picture pixels X0..X1, Y0..Y1 for SECONDS seconds; each change
 //     within half a second after a second boundary is a new second shown, and its distance from
-//     that boundary is the clock's lag. Prints the median and largest lag in ms.
+//     that boundary is the clock's lag. Prints the median and largest lag in ms, and the share
+//     of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
 //
 // Picture pixels are those of the 640x350 screen, shown 4:3 and centred in the window.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +35,8 @@ using narrowfont::bench::XProbe;
 constexpr double kStartTimeout = 20.0;
 constexpr double kEndTimeout = 10.0;
 constexpr double kSettleSeconds = 1.5;
+// Where in each second the clock watch starts looking again, having seen the last one.
+constexpr double kWatchFrom = 0.95;
 
 // Thrown to end the probe; unwinding ends the program under watch too.
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
@@ -130,27 +135,44 @@ int Clock(int argc, char** argv) {
   std::vector<double> lags;
   int other_changes = 0;
   auto last = probe.GrabPicture(watch.window(), x0, y0, x1, y1);
-  const double watch_until = Now() + seconds;
+  const double cpu_from = watch.child().CpuSeconds();
+  const double wall_from = Now();
+  const double watch_until = wall_from + seconds;
+  // Once a second has been seen, the probe rests until shortly before the next boundary: reading
+  // the window back without pause would keep the X server busy, and on few cores that load would
+  // slow the very presents being measured.
+  bool seen_this_second = false;
   while (Now() < watch_until) {
+    const double since_boundary = WallNow() - std::floor(WallNow());
+    if (seen_this_second && since_boundary < kWatchFrom) {
+      usleep(static_cast<useconds_t>((kWatchFrom - since_boundary) * 1e6));
+      seen_this_second = false;
+      last = probe.GrabPicture(watch.window(), x0, y0, x1, y1);
+      continue;
+    }
     auto now = probe.GrabPicture(watch.window(), x0, y0, x1, y1);
     if (!now) Fail("the window went away");
     if (last && *now != *last) {
       const double wall = WallNow();
-      const double since_boundary = wall - std::floor(wall);
-      if (since_boundary < 0.5) {
-        lags.push_back(since_boundary * 1e3);
+      const double since = wall - std::floor(wall);
+      if (since < 0.5) {
+        lags.push_back(since * 1e3);
+        seen_this_second = true;
       } else {
         ++other_changes;
       }
     }
     last = std::move(now);
   }
+  const double cpu_share = (watch.child().CpuSeconds() - cpu_from) / (Now() - wall_from);
+  if (cpu_from < 0) Fail("cannot read the program's CPU time");
   probe.PressKey(watch.window());
   if (!watch.child().WaitUntil(Now() + kEndTimeout)) Fail("the program did not end after a key");
   if (lags.empty()) Fail("the picture never changed");
   std::sort(lags.begin(), lags.end());
-  std::printf("lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d\n",
-              lags[lags.size() / 2], lags.back(), lags.size(), other_changes);
+  std::printf(
+      "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f\n",
+      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share);
   return 0;
 }
 

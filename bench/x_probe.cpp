@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace narrowfont::bench {
 namespace {
@@ -152,6 +153,27 @@ bool Child::WaitUntil(double deadline) {
     usleep(100);
   }
   return true;
+}
+
+double Child::CpuSeconds() const {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return -1;
+  char line[1024] = "";
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  // The command name may hold spaces and parentheses; the fields after its last ')' do not.
+  const char* rest = read ? std::strrchr(line, ')') : nullptr;
+  if (rest == nullptr) return -1;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  // Fields 3 to 13 come first, then utime (14) and stime (15), in clock ticks.
+  if (std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                  &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 bool SameColour(std::uint32_t a, std::uint32_t b) {

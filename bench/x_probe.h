@@ -63,6 +63,8 @@ class Child {
   // Waits until the deadline; true when it ended in time.
   bool WaitUntil(double deadline);
   int status() const { return status_; }
+  // The CPU time all its threads have used so far, in seconds; negative once it is gone.
+  double CpuSeconds() const;
 
  private:
   pid_t pid_ = -1;

@@ -1,11 +1,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "demo/command_line.h"
+#include "demo/demonstration.h"
 #include "demo/run_program.h"
+#include "demo/screenshot_run.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "platform/front_end.h"
@@ -17,6 +20,12 @@
 namespace {
 
 void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// A screenshot saved: its name on stdout at once, one line each, for the user or a script.
+void TellSaved(const std::string& name) {
+  std::fprintf(stdout, "saved %s\n", name.c_str());
+  std::fflush(stdout);
+}
 
 // Writes an outcome's text to stdout and stderr and returns its exit status.
 int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
@@ -45,6 +54,21 @@ void RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
   }
 }
 
+// --screenshot FILE: the picture without a display, and one line if it cannot be saved.
+int WriteScreenshot(const std::string& path) {
+  try {
+    narrowfont::RunScreenshot(path);
+    return 0;
+  } catch (const std::exception& error) {
+    Say(std::string("screenshot not saved: ") + error.what());
+    return 1;
+  }
+}
+
+narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& settings) {
+  return {settings.fullscreen, settings.scale, settings.integer_scale};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +81,9 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
+  if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
-  narrowfont::WindowFrontEnd window(Say);
+  narrowfont::WindowFrontEnd window(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal;
   std::vector<narrowfont::FrontEnd*> front_ends;
   if (!command.settings.terminal) front_ends.push_back(&window);

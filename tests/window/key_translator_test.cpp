@@ -174,9 +174,10 @@ TEST(KeyTranslator, TurnsEventsIntoTheTextsAPcKeyboardGives) {
 
       // Keys the BIOS has no code for still end the wait: 0xE0 (Pause 0xE1) and their scan code.
       {"keys of later keyboards",
-       {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE), KeyDown(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION),
-        KeyDown(SDL_SCANCODE_F13, SDLK_F13), KeyDown(SDL_SCANCODE_F24, SDLK_F24),
-        KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP), KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+       {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE),
+        KeyDown(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION), KeyDown(SDL_SCANCODE_F13, SDLK_F13),
+        KeyDown(SDL_SCANCODE_F24, SDLK_F24), KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP),
+        KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
         KeyDown(SDL_SCANCODE_AC_BACK, SDLK_AC_BACK), KeyDown(SDL_SCANCODE_HELP, SDLK_HELP)},
        {"\xE1\x45", "\xE0\x5D", "\xE0\x64", "\xE0\x76", "\xE0\x30", "\xE0\x22", "\xE0\x6A",
         std::string("\xE0\0", 2)}},

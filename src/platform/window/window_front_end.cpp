@@ -22,6 +22,9 @@ constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 constexpr int kMonitorWidth = 640;
 constexpr int kMonitorHeight = 480;
+constexpr const char* kTitle = "narrowfont";
+// Long enough to read a file name, short enough not to stay in the way.
+constexpr auto kSavedTitleTime = std::chrono::seconds(3);
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
@@ -30,10 +33,26 @@ const char* EnvironmentOrUnset(const char* name) {
   return value != nullptr && *value != '\0' ? value : "unset";
 }
 
+// Names what the user can change: SDL_VIDEODRIVER first when it was set, since then it alone
+// chose where SDL looked, whatever DISPLAY and WAYLAND_DISPLAY say.
 NoDisplay NoDisplayBecause(std::string_view reason) {
-  return NoDisplay(std::string(reason) + " (DISPLAY " + EnvironmentOrUnset("DISPLAY") +
-                   ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY") +
+  const std::string where = std::string("DISPLAY ") + EnvironmentOrUnset("DISPLAY") +
+                            ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " + asked + " found no display; " +
+                     where + "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
+  }
+  return NoDisplay(std::string(reason) + " (" + where +
                    "; set one of them to a running desktop session)");
+}
+
+// Whole factors for one direction of the integer mode: of the candidates nearest `ideal`, the
+// one whose ratio to it is closest to 1, within 1..`largest`.
+int NearestFactor(double ideal, int largest) {
+  const int below = std::clamp(static_cast<int>(ideal), 1, largest);
+  const int above = std::clamp(below + 1, 1, largest);
+  return ideal / below <= above / ideal ? below : above;
 }
 
 // Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
@@ -103,9 +122,11 @@ class HeldStderr {
 
 }  // namespace
 
-Size StartWindowSize(Size usable) {
+Size StartWindowSize(Size usable, int scale) {
   const int factor =
-      std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
+      scale > 0
+          ? scale
+          : std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
   return {kMonitorWidth * factor, kMonitorHeight * factor};
 }
 
@@ -118,6 +139,20 @@ Box PictureBox(Size drawable) {
     box.width = drawable.width;
     box.height = static_cast<int>(static_cast<long>(drawable.width) * 3 / 4);
   }
+  box.x = (drawable.width - box.width) / 2;
+  box.y = (drawable.height - box.height) / 2;
+  return box;
+}
+
+Box IntegerPictureBox(Size drawable) {
+  const int widest = drawable.width / kScreenWidth;
+  const int tallest = drawable.height / kScreenHeight;
+  if (widest < 1 || tallest < 1) return PictureBox(drawable);
+  // At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
+  constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
+  const int across = NearestFactor(tallest * kAcrossPerUp, widest);
+  const int up = NearestFactor(across / kAcrossPerUp, tallest);
+  Box box{0, 0, kScreenWidth * across, kScreenHeight * up};
   box.x = (drawable.width - box.width) / 2;
   box.y = (drawable.height - box.height) / 2;
   return box;
@@ -175,9 +210,11 @@ void WindowFrontEnd::OpenWindow() {
 
   SDL_Rect usable{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &usable);
-  const Size size = StartWindowSize({usable.w, usable.h});
-  window_ = SDL_CreateWindow("narrowfont", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, kWindowFlags);
+  // A fullscreen start keeps this size for the window that Alt+Enter gives back.
+  const Size size = StartWindowSize({usable.w, usable.h}, options_.scale);
+  const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                             size.height, flags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
     SDL_Quit();
@@ -191,6 +228,7 @@ void WindowFrontEnd::OpenWindow() {
   shown_ = false;
   frame_pending_ = false;
   close_requested_ = false;
+  title_restore_at_.reset();
 }
 
 void WindowFrontEnd::OpenRenderer() {
@@ -212,7 +250,7 @@ void WindowFrontEnd::CloseWindow() {
   scaled_ = frame_ = nullptr;
   renderer_ = nullptr;
   scaled_size_ = {};
-  told_unscaled_ = false;
+  told_unscaled_ = told_no_frame_texture_ = told_lock_failed_ = false;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
@@ -226,13 +264,32 @@ bool WindowFrontEnd::MakeFrameTexture() {
   return true;
 }
 
-// After the graphics device was lost, textures are to be made anew.
+// After the graphics device was lost, textures are to be made anew; the next present does it.
 void WindowFrontEnd::ResetTextures() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   scaled_ = frame_ = nullptr;
   scaled_size_ = {};
-  MakeFrameTexture();
+}
+
+// A device that is lost for a while refuses the texture until it is back; the frame waits.
+bool WindowFrontEnd::EnsureFrameTexture() {
+  if (frame_ != nullptr) return true;
+  if (renderer_ == nullptr || !MakeFrameTexture()) {
+    TellOnce(told_no_frame_texture_,
+             std::string("cannot make the window's frame texture, the picture waits: ") +
+                 SDL_GetError());
+    return false;
+  }
+  told_no_frame_texture_ = false;
+  return true;
+}
+
+// A fault that lasts is told when it starts, not on every frame; once it has passed, a new one is
+// told again.
+void WindowFrontEnd::TellOnce(bool& told, const std::string& line) {
+  if (!told) notice_(line);
+  told = true;
 }
 
 void WindowFrontEnd::FitScaledTexture(Size size) {
@@ -251,19 +308,26 @@ void WindowFrontEnd::FitScaledTexture(Size size) {
   SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
 }
 
-void WindowFrontEnd::Present(const Screen& screen) {
-  if (renderer_ == nullptr || frame_ == nullptr) return;
+bool WindowFrontEnd::Present(const Screen& screen) {
+  if (!EnsureFrameTexture()) return false;
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-    WriteArgbFrame(screen, pixels, pitch);
-    SDL_UnlockTexture(frame_);
+  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) {
+    TellOnce(told_lock_failed_,
+             std::string("cannot update the window's picture, it waits: ") + SDL_GetError());
+    return false;
   }
+  told_lock_failed_ = false;
+  WriteArgbFrame(screen, pixels, pitch);
+  SDL_UnlockTexture(frame_);
   Size drawable;
   SDL_GetRendererOutputSize(renderer_, &drawable.width, &drawable.height);
-  const Box box = PictureBox(drawable);
-  FitScaledTexture(ScaledFrameSize(box));
-  if (scaled_ != nullptr) {
+  // Whole factors straight from the frame with nearest sampling: nothing is blended.
+  const Box box = options_.integer_scale ? IntegerPictureBox(drawable) : PictureBox(drawable);
+  const bool exact =
+      options_.integer_scale && box.width % kScreenWidth == 0 && box.height % kScreenHeight == 0;
+  if (!exact) FitScaledTexture(ScaledFrameSize(box));
+  if (!exact && scaled_ != nullptr) {
     SDL_SetRenderTarget(renderer_, scaled_);
     SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -271,8 +335,9 @@ void WindowFrontEnd::Present(const Screen& screen) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
   const SDL_Rect target{box.x, box.y, box.width, box.height};
-  SDL_RenderCopy(renderer_, scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
+  SDL_RenderCopy(renderer_, !exact && scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
   SDL_RenderPresent(renderer_);
+  return true;
 }
 
 bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
@@ -292,8 +357,12 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
     frame_pending_ = true;
     return false;
   }
-  Present(screen);
+  // A frame that did not get in is tried again at the next refresh, not on every poll.
   last_present_ = now;
+  if (!Present(screen)) {
+    frame_pending_ = true;
+    return false;
+  }
   redraw_ = false;
   frame_pending_ = false;
   return true;
@@ -307,6 +376,7 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
   }
   if (window_ == nullptr) return std::nullopt;
   keys_.Expire(static_cast<Uint32>(SDL_GetTicks64()));
+  RestoreTitleWhenDue();
   if (auto key = NextProgramKey()) return key;
   if (close_requested_) {
     close_requested_ = false;
@@ -317,19 +387,18 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
 
 // Reads what has come. With nothing for the program waiting, the wait for the next event is
 // what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
-// frame that waits for its turn at the display.
+// frame that waits for its turn at the display. The wait reads the queue itself before it
+// sleeps, so an idle pass goes to the X server once, not twice.
 void WindowFrontEnd::PumpEvents(bool may_idle) {
   SDL_Event event;
+  bool wait = may_idle && !close_requested_;
+  if (wait && (redraw_ || frame_pending_)) {
+    wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
+                                std::chrono::milliseconds(kIdleWaitMs);
+  }
+  if (wait && !SDL_WaitEventTimeout(&event, kIdleWaitMs)) return;
+  if (wait) HandleEvent(event);
   while (SDL_PollEvent(&event)) HandleEvent(event);
-  if (!may_idle || close_requested_ || redraw_) return;
-  if (frame_pending_ && last_present_) {
-    const auto wait = *last_present_ + refresh_interval_ - PresentClock::now();
-    if (wait < std::chrono::milliseconds(kIdleWaitMs)) return;
-  }
-  if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-    HandleEvent(event);
-    while (SDL_PollEvent(&event)) HandleEvent(event);
-  }
 }
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
@@ -382,7 +451,9 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
     // A picture not saved is told, and the program carries on.
     try {
-      SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      const std::string name = SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      if (report_) report_(name);
+      ShowSavedInTitle(name);
     } catch (const PictureError& error) {
       notice_(std::string("screenshot not saved: ") + error.what());
     }
@@ -392,6 +463,17 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
   }
+}
+
+void WindowFrontEnd::ShowSavedInTitle(const std::string& name) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - saved " + name).c_str());
+  title_restore_at_ = PresentClock::now() + kSavedTitleTime;
+}
+
+void WindowFrontEnd::RestoreTitleWhenDue() {
+  if (!title_restore_at_ || PresentClock::now() < *title_restore_at_) return;
+  SDL_SetWindowTitle(window_, kTitle);
+  title_restore_at_.reset();
 }
 
 // Pacing follows the display the window is on; one that does not tell its rate counts as 60 Hz.

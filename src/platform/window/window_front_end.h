@@ -33,12 +33,21 @@ struct Box {
 
 // The window's arithmetic, apart so it can be checked without a display.
 
-// The first window size: the largest whole multiple of 640x480 that fits the usable desktop,
-// at least 1x, so the picture starts at an even scale and 4:3 like the monitor it stands for.
-Size StartWindowSize(Size usable);
+// The first window size: `scale` times 640x480 when asked for, else the largest whole multiple
+// of 640x480 that fits the usable desktop, at least 1x, so the picture starts at an even scale
+// and 4:3 like the monitor it stands for.
+Size StartWindowSize(Size usable, int scale = 0);
 
 // The largest 4:3 box centred in the window's drawable area; the rest is black bars.
 Box PictureBox(Size drawable);
+
+// The box of the integer mode: the frame scaled by whole factors only, one per direction, so
+// that every EGA pixel is a block of whole screen pixels and none is blended. The height factor
+// is the largest that fits, the width factor the one that fits and comes nearest to 4:3 with it,
+// and the height factor is then fitted to that width in turn (a narrow window keeps the picture
+// from growing tall and thin). Centred, with black bars. A drawable smaller than 640x350 has no
+// whole factor and gets PictureBox.
+Box IntegerPictureBox(Size drawable);
 
 // The frame scaled up by the smallest whole factors, one per direction, that reach the picture
 // box: nearest sampling keeps pixels crisp up to here, and the last, linear step only shrinks a
@@ -68,6 +77,13 @@ inline constexpr std::array<std::uint32_t, 16> kEgaArgb = [] {
 // rows may be padded). A table lookup per pixel: this runs for every presented frame.
 void WriteArgbFrame(const Screen& screen, void* pixels, int pitch);
 
+// How the window starts and draws, as the command line asks.
+struct WindowOptions {
+  bool fullscreen = false;     // start in desktop fullscreen
+  int scale = 0;               // start size scale x 640x480; 0: the largest that fits the desktop
+  bool integer_scale = false;  // IntegerPictureBox and nearest sampling: not one blended pixel
+};
+
 // The EGA screen in an SDL2 window. The window is made hidden when the graphics screen is set up
 // and shown with the first frame, so the first picture anyone sees is the finished screen.
 //
@@ -79,14 +95,17 @@ void WriteArgbFrame(const Screen& screen, void* pixels, int pitch);
 // waiting, the window sleeps in the event queue until a key, an event or the next frame, at most
 // a millisecond, instead of spinning.
 //
-// Host keys stay here: PrintScreen saves a screenshot, Alt+Enter toggles fullscreen.
+// Host keys stay here: PrintScreen saves a screenshot, Alt+Enter toggles fullscreen. Each saved
+// screenshot is reported with its name and shown in the window's title for a moment.
 class WindowFrontEnd : public FrontEnd {
  public:
   // The key the close button gives the program: Esc, the PC's way out.
   static constexpr PcKey kCloseKey = PcKey::kEscape;
 
-  // `notice` hears of trouble that does not end the run.
-  explicit WindowFrontEnd(Notice notice) : notice_(std::move(notice)) {}
+  // `notice` hears of trouble that does not end the run; `report`, when given, of each
+  // screenshot saved (its file name), for the user's terminal.
+  explicit WindowFrontEnd(Notice notice, WindowOptions options = {}, Notice report = nullptr)
+      : notice_(std::move(notice)), report_(std::move(report)), options_(options) {}
   ~WindowFrontEnd() override { CloseWindow(); }
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -97,8 +116,10 @@ class WindowFrontEnd : public FrontEnd {
   std::optional<KeyEvent> TakeKey(bool may_idle) override;
 
   // Draws the frame now, whatever the pace, and never waits for the display's vertical retrace.
-  // ShowFrame calls it when a frame is due; a benchmark may call it directly.
-  void Present(const Screen& screen);
+  // ShowFrame calls it when a frame is due; a benchmark may call it directly. False when the
+  // frame could not be put into the window (no frame texture, a failed lock): said once, and the
+  // change is to be offered again.
+  bool Present(const Screen& screen);
   // The SDL window while graphics are shown, else nullptr; for benchmarks that wait on it.
   SDL_Window* sdl_window() const { return window_; }
 
@@ -109,6 +130,10 @@ class WindowFrontEnd : public FrontEnd {
   bool MakeFrameTexture();
   void FitScaledTexture(Size size);
   void ResetTextures();
+  bool EnsureFrameTexture();
+  void TellOnce(bool& told, const std::string& line);
+  void ShowSavedInTitle(const std::string& name);
+  void RestoreTitleWhenDue();
   void PumpEvents(bool may_idle);
   void HandleEvent(const SDL_Event& event);
   std::optional<KeyEvent> NextProgramKey();
@@ -116,6 +141,8 @@ class WindowFrontEnd : public FrontEnd {
   void FollowDisplay();
 
   Notice notice_;
+  Notice report_;
+  WindowOptions options_;
   EndSignals end_signals_;
   KeyTranslator keys_;
 
@@ -125,6 +152,9 @@ class WindowFrontEnd : public FrontEnd {
   SDL_Texture* scaled_ = nullptr;  // the frame scaled up by whole factors, or nullptr
   Size scaled_size_;               // the size scaled_ was made (or tried) at
   bool told_unscaled_ = false;
+  bool told_no_frame_texture_ = false;
+  bool told_lock_failed_ = false;
+  std::optional<PresentClock::time_point> title_restore_at_;  // while a saved name is shown
 
   PresentClock::duration refresh_interval_ = RefreshInterval(0);
   std::optional<PresentClock::time_point> last_present_;
