@@ -3,6 +3,7 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/standard_streams.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "platform/front_end.h"
@@ -47,6 +48,9 @@ int Run(const narrowfont::RunSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file or a socket. A descriptor that cannot be filled would let the
+  // display's connection take its number; there is nowhere to say so then.
+  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     return narrowfont::ReportCommandLine(command);

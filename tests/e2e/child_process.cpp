@@ -78,6 +78,7 @@ void DefaultSignals(const Launch& launch) {
       _exit(126);
     }
   }
+  for (const int descriptor : launch.closed) close(descriptor);
   DefaultSignals(launch);
   if (launch.core_files) {
     rlimit core{};

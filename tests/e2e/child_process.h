@@ -21,6 +21,7 @@ struct Launch {
   std::filesystem::path output;      // stdout, and stderr unless `errors` is given; empty: ours
   std::filesystem::path errors;      // stderr alone
   int descriptor_3 = -1;             // handed to the child as its descriptor 3
+  std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
   bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
