@@ -48,13 +48,15 @@ int Run(const narrowfont::RunSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything opens a file or a socket. A descriptor that cannot be filled would let the
-  // display's connection take its number; there is nowhere to say so then.
-  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
+    // Help written to a closed stdout still fails, as it should.
     return narrowfont::ReportCommandLine(command);
   }
+  // Before anything opens a file or a socket (reading the command line opens nothing). A
+  // descriptor that cannot be filled would let the display's connection take its number; there
+  // is nowhere to say so then.
+  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   narrowfont::WindowFrontEnd window;
   narrowfont::InstallFrontEnd(&window);
   const int status = Run(command.settings);
