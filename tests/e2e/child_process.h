@@ -44,6 +44,8 @@ class ChildProcess {
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
   // SIGTERM, then SIGKILL if it has not gone within a second.
   void Stop();
+  // The CPU time it has used so far, all its threads together; empty once it has ended.
+  std::optional<std::chrono::milliseconds> CpuTime();
 
  private:
   pid_t pid_ = -1;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -93,6 +94,21 @@ bool VirtualXServer::Kill(int signal_number) {
     unlink(socket_file_->path.c_str());
   }
   return true;
+}
+
+bool VirtualXServer::Freeze() {
+  frozen_ = server_ != nullptr && server_->Signal(SIGSTOP);
+  return frozen_;
+}
+
+bool VirtualXServer::Thaw() {
+  if (server_ == nullptr || !server_->Signal(SIGCONT)) return false;
+  frozen_ = false;
+  return true;
+}
+
+VirtualXServer::~VirtualXServer() {
+  if (frozen_) Thaw();
 }
 
 UnservedDisplay::UnservedDisplay(DisplayRange range) {

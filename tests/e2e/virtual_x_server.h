@@ -32,6 +32,11 @@ class VirtualXServer {
 
   // Sends the server `signal_number` and waits until it has gone; true if it has.
   bool Kill(int signal_number);
+  // Stops the server where it stands, as a frozen session or a stalled link leaves a display:
+  // its connections stay open and nothing answers. A frozen server is thawed before it goes.
+  bool Freeze();
+  bool Thaw();
+  ~VirtualXServer();
 
  private:
   bool StartOn(int display, const std::filesystem::path& log);
@@ -44,6 +49,7 @@ class VirtualXServer {
   std::unique_ptr<ChildProcess> server_;
   std::string display_name_;
   std::optional<SocketFile> socket_file_;
+  bool frozen_ = false;
 };
 
 // A display number of `range` that no server can take while this lives, and where a client is
