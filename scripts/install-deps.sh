@@ -8,8 +8,8 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     # `make` builds the tests too, so their libraries belong to the build.
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev" ;;
-    test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev libgtest-dev libgmock-dev" ;;
+    test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind weston" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;

@@ -9,6 +9,7 @@
 #include "platform/window/frame_geometry.h"
 #include "platform/window/held_stderr.h"
 #include "platform/window/screenshot.h"
+#include "platform/window/wayland_probe.h"
 
 namespace narrowfont {
 namespace {
@@ -61,17 +62,29 @@ void WindowFrontEnd::OpenWindow() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   HeldStderr probing;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  // Said along with the reason nothing else worked either.
+  std::string passed_over;
+  try {
+    if (const auto seatless = KeepSdlOffASeatlessCompositor(asked != nullptr ? asked : "")) {
+      passed_over = *seatless + "; ";
+    }
+  } catch (const NoDisplay& error) {
+    probing.Discard();
+    throw NoDisplayBecause(error.what());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string reason = SDL_GetError();
     probing.Discard();
-    throw NoDisplayBecause(reason);
+    throw NoDisplayBecause(passed_over + reason);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || IsUnwantedInvisibleDriver(driver)) {
     const std::string name = driver != nullptr ? driver : "none";
     SDL_Quit();
     probing.Discard();
-    throw NoDisplayBecause("SDL found only its invisible \"" + name + "\" video driver");
+    throw NoDisplayBecause(passed_over + "SDL found only its invisible \"" + name +
+                           "\" video driver");
   }
   probing.Release();
 
