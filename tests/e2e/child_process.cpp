@@ -83,6 +83,10 @@ void DefaultSignals(const Launch& launch) {
   }
   for (const int descriptor : launch.closed) close(descriptor);
   DefaultSignals(launch);
+  if (launch.address_space != 0) {
+    const rlimit space{launch.address_space, launch.address_space};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+  }
   if (launch.core_files) {
     rlimit core{};
     if (getrlimit(RLIMIT_CORE, &core) == 0) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct Launch {
   int descriptor_3 = -1;             // handed to the child as its descriptor 3
   std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
+  std::uint64_t address_space = 0;   // bytes, as ulimit -v sets it; 0: ours
   bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
 

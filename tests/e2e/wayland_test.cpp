@@ -107,7 +107,8 @@ class SeatlessCompositorBesideX : public FaultInXServer,
   }
   Launch ProgramLaunch() override {
     Launch launch = FaultInXServer::ProgramLaunch();
-    std::erase_if(launch.environment, [](const auto& entry) { return entry.first == "SDL_VIDEODRIVER"; });
+    std::erase_if(launch.environment,
+                  [](const auto& entry) { return entry.first == "SDL_VIDEODRIVER"; });
     if (GetParam().video_driver != nullptr) {
       launch.environment.emplace_back("SDL_VIDEODRIVER", GetParam().video_driver);
     } else {
@@ -168,7 +169,8 @@ TEST_F(WaylandWindow, ShowsTheScreenWithARunningClockAndEndsOnASignal) {
     return faults.empty();
   };
   EXPECT_TRUE(Eventually([&] { return look() || !program.Running(); }, 10s))
-      << faults << "\nthe program's stderr:\n" << FileBytes(scratch_ / "program.err");
+      << faults << "\nthe program's stderr:\n"
+      << FileBytes(scratch_ / "program.err");
   ASSERT_TRUE(clock && IsTimeOfDay(*clock)) << "no clock in the picture";
   const std::string first_clock = *clock;
   EXPECT_TRUE(Eventually([&] { return look() && clock != first_clock; }, 3s))

@@ -68,12 +68,12 @@ WestonCompositor::WestonCompositor(const std::filesystem::path& directory, Backe
   std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
   socket_name_ = "narrowfont-test-" + std::to_string(getpid());
   Launch launch;
-  launch.arguments = {"weston",
-                      backend == Backend::kHeadless ? "--backend=headless-backend.so"
-                                                    : "--backend=x11-backend.so",
-                      "--shell=kiosk-shell.so", "--socket=" + socket_name_, "--idle-time=0",
-                      // Drawn by the CPU, as the test machine has no GPU to speak of.
-                      "--use-pixman", "--debug", "--width=1024", "--height=768"};
+  launch.arguments = {
+      "weston",
+      backend == Backend::kHeadless ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+      "--shell=kiosk-shell.so", "--socket=" + socket_name_, "--idle-time=0",
+      // Drawn by the CPU, as the test machine has no GPU to speak of.
+      "--use-pixman", "--debug", "--width=1024", "--height=768"};
   launch.environment = {{"XDG_RUNTIME_DIR", runtime_.string()}};
   launch.unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
   if (backend == Backend::kX11) {

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "platform/screen/screen.h"
+#include "platform/window/address_space.h"
 #include "platform/window/frame_geometry.h"
 #include "platform/window/held_stderr.h"
 #include "platform/window/screenshot.h"
@@ -87,6 +90,16 @@ void WindowFrontEnd::OpenWindow() {
                            "\" video driver");
   }
   probing.Release();
+
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(0, &desktop);
+  try {
+    FitRenderingToAddressSpace(driver, static_cast<std::uint64_t>(std::max(desktop.w, 0)) *
+                                           static_cast<std::uint64_t>(std::max(desktop.h, 0)));
+  } catch (const NoDisplay&) {
+    SDL_Quit();
+    throw;  // the display is not to blame
+  }
 
   SDL_Rect usable{0, 0, 0, 0};
   SDL_GetDisplayUsableBounds(0, &usable);
