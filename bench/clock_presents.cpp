@@ -74,7 +74,8 @@ extern "C" int SDL_PollEvent(SDL_Event* event) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-  narrowfont::WindowFrontEnd window;
+  narrowfont::WindowFrontEnd window(
+      [](const std::string& line) { std::fprintf(stderr, "clock_presents: %s\n", line.c_str()); });
   narrowfont::LoadFont();
   CountingFrontEnd counting(window);
   narrowfont::InstallFrontEnd(&counting);

@@ -12,13 +12,22 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
+#include "platform/front_end.h"
 #include "platform/screen/screen.h"
-#include "platform/window/ega_palette.h"
-#include "platform/window/frame_geometry.h"
-#include "platform/window/frame_presenter.h"
+#include "platform/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {
+
+// Waits until the X server has drawn everything sent so far: a present counts as done when the
+// frame is on the screen, not when its requests are queued.
+void WaitUntilShown(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XSync(info.info.x11.display, False);
+  }
+}
 
 // A shown window of the program's start size with nothing else in it, for as long as this lives.
 class BenchWindow {
@@ -40,15 +49,6 @@ class BenchWindow {
   BenchWindow& operator=(const BenchWindow&) = delete;
 
   SDL_Window* get() const { return window_; }
-  // Waits until the X server has drawn everything sent so far: a present counts as done when
-  // the frame is on the screen, not when its requests are queued.
-  void WaitUntilShown() const {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-      XSync(info.info.x11.display, False);
-    }
-  }
   // Lets the window settle (map, expose) so that no benchmark pays for it.
   static void Pump() {
     SDL_Event event;
@@ -71,20 +71,24 @@ void FlipClockPixel() {
 void BM_PresentChangedFrame(benchmark::State& state) {
   bench::HeadlessRun run;
   BuildDemonstrationScreen();
-  BenchWindow window;
-  FramePresenter presenter;
-  std::string error;
-  if (window.get() == nullptr || !presenter.Open(window.get(), error)) {
-    state.SkipWithError(("no window: " + std::string(SDL_GetError())).c_str());
+  std::string notices;
+  WindowFrontEnd window([&notices](const std::string& line) { notices += line + "\n"; });
+  try {
+    window.EnterGraphics();
+  } catch (const NoDisplay& error) {
+    state.SkipWithError((std::string("no window: ") + error.what()).c_str());
     return;
   }
-  BenchWindow::Pump();
-  presenter.Present(EgaScreen);  // makes the scaled texture, once, as the program's first frame
+  // Shows the window with the program's first frame, which makes the scaled texture once.
+  window.ShowFrame(EgaScreen, true);
+  while (window.TakeKey(false)) {
+  }
   for (auto _ : state) {
     FlipClockPixel();
-    presenter.Present(EgaScreen);
-    window.WaitUntilShown();
+    window.Present(EgaScreen);
+    WaitUntilShown(window.sdl_window());
   }
+  if (!notices.empty()) state.SetLabel(notices);
 }
 BENCHMARK(BM_PresentChangedFrame)->Unit(benchmark::kMicrosecond);
 
@@ -118,7 +122,7 @@ void BM_PresentReadyFrame(benchmark::State& state) {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &target);
     SDL_RenderPresent(renderer);
-    window.WaitUntilShown();
+    WaitUntilShown(window.get());
   }
   SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);

@@ -2,8 +2,7 @@
 # the documents a user or packager needs. The Debian package is this same tree.
 include(GNUInstallDirs)
 
-# Without the window there is no program to install, and the icon takes its colours from the
-# window's palette.
+# Without the window there is no program to install.
 if(NOT TARGET narrowfont_window)
   return()
 endif()
@@ -23,7 +22,7 @@ add_custom_command(
 # The icon is drawn at build time from the font the program carries, so it can never drift
 # from it.
 add_executable(narrowfont_icon tools/make_icon.cpp)
-target_link_libraries(narrowfont_icon PRIVATE narrowfont_window)
+target_link_libraries(narrowfont_icon PRIVATE narrowfont_picture)
 set(narrowfont_icon_sizes 16 32 48 64 128 256)
 set(narrowfont_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/data/icons)
 set(narrowfont_icons ${narrowfont_icon_dir}/narrowfont.svg)

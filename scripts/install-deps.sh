@@ -37,7 +37,7 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "narrowfont: installing missing packages: ${missing[*]}"
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
+install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "font/load_font.h"
+#include "platform/picture/ega_palette.h"
+#include "platform/picture/ega_png.h"
 #include "platform/screen/screen.h"
-#include "platform/window/ega_palette.h"
-#include "platform/window/ega_png.h"
 #include "render/drawing_values.h"
 #include "render/glyph_renderers.h"
 
@@ -88,13 +88,13 @@ std::vector<std::uint8_t> ScaledSquare(const Picture& picture, int size) {
   return square;
 }
 
+// Throws PictureError when the picture cannot be encoded.
 bool WritePng(const char* path, const std::vector<std::uint8_t>& square, int size) {
+  const std::vector<std::uint8_t> png =
+      narrowfont::EncodeEgaPng(square.data(), size, size, narrowfont::PixelShape::kSquare);
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;
-  std::string error;
-  const bool written = narrowfont::WriteEgaPng(file, square.data(), size, size,
-                                               narrowfont::PixelShape::kSquare, error);
-  if (!written) std::fprintf(stderr, "narrowfont_icon: %s: %s\n", path, error.c_str());
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   return std::fclose(file) == 0 && written;
 }
 
@@ -144,8 +144,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Picture picture = DrawPicture();
-  const bool written =
-      svg ? WriteSvg(argv[1], picture) : WritePng(argv[1], ScaledSquare(picture, size), size);
+  bool written = false;
+  try {
+    written =
+        svg ? WriteSvg(argv[1], picture) : WritePng(argv[1], ScaledSquare(picture, size), size);
+  } catch (const narrowfont::PictureError& error) {
+    std::fprintf(stderr, "narrowfont_icon: %s: %s\n", argv[1], error.what());
+    return 1;
+  }
   if (!written) {
     std::fprintf(stderr, "narrowfont_icon: cannot write %s\n", argv[1]);
     return 1;

@@ -1,6 +1,5 @@
 #include "demo/command_line.h"
 
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -68,17 +67,6 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
     }
   }
   return run;
-}
-
-int ReportCommandLine(const CommandLineOutcome& outcome) {
-  std::fputs(outcome.output.c_str(), stdout);
-  std::fputs(outcome.error.c_str(), stderr);
-  // Help that never reached its reader (a full disk, a closed pipe) is no success.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "narrowfont: cannot write to standard output\n");
-    return outcome.exit_status == 0 ? 1 : outcome.exit_status;
-  }
-  return outcome.exit_status;
 }
 
 }  // namespace narrowfont

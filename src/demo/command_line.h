@@ -17,7 +17,7 @@ struct RunSettings {
 };
 
 // What the command line asks for, and, when the answer is text alone, that text and the exit
-// status. Output goes to stdout, error to stderr; at most one of them is set.
+// status. Output is for stdout, error for stderr; at most one of them is set.
 struct CommandLineOutcome {
   StartAction action = StartAction::kRunDemonstration;
   RunSettings settings;
@@ -32,8 +32,5 @@ inline constexpr int kUsageErrorStatus = 2;
 // Reads main's argc and argv (argv[0] is the program name and is not an argument). Pure: it
 // prints nothing, so the answer to every command line can be checked as data.
 CommandLineOutcome ReadCommandLine(int argc, const char* const* argv);
-
-// Writes an outcome's text to stdout and stderr and returns its exit status.
-int ReportCommandLine(const CommandLineOutcome& outcome);
 
 }  // namespace narrowfont

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
@@ -10,6 +11,8 @@
 #include "platform/services.h"
 #include "platform/window/window_front_end.h"
 
+// The one place that prints: what the command line answers, how a run ended, and what the front
+// end has to tell while it runs.
 namespace {
 
 // Exit statuses besides 0: the run-time error's own number, so a script can tell it from the
@@ -19,7 +22,21 @@ constexpr int kNoDisplayStatus = 1;
 constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
-// Runs the demonstration on the installed front end; the one place that reports how it ended.
+void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// Writes an outcome's text to stdout and stderr and returns its exit status.
+int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
+  std::fputs(outcome.output.c_str(), stdout);
+  std::fputs(outcome.error.c_str(), stderr);
+  // Help that never reached its reader (a full disk, a closed pipe) is no success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Say("cannot write to standard output");
+    return outcome.exit_status == 0 ? 1 : outcome.exit_status;
+  }
+  return outcome.exit_status;
+}
+
+// Runs the demonstration on the installed front end and reports how it ended.
 int Run(const narrowfont::RunSettings& settings) {
   using namespace narrowfont;
   SetIdleWhileWaiting(!settings.busy);
@@ -29,18 +46,18 @@ int Run(const narrowfont::RunSettings& settings) {
     return 0;
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s (error %d)\n", error.what(),
-                 IllegalFunctionCall::kErrorNumber);
+    Say(std::string(error.what()) + " (error " + std::to_string(IllegalFunctionCall::kErrorNumber) +
+        ")");
     return IllegalFunctionCall::kErrorNumber;
   } catch (const NoDisplay& error) {
-    std::fprintf(stderr, "narrowfont: no display: %s\n", error.what());
+    Say(std::string("no display: ") + error.what());
     return kNoDisplayStatus;
   } catch (const EndedBySignal& ended) {
     return kSignalStatusBase + ended.signal_number();
   } catch (const std::exception& error) {
     // Anything else (out of memory, say) still closes the window and ends with one line.
     SetScreenMode(kTextMode);
-    std::fprintf(stderr, "narrowfont: %s\n", error.what());
+    Say(error.what());
     return kFailureStatus;
   }
 }
@@ -51,13 +68,13 @@ int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     // Help written to a closed stdout still fails, as it should.
-    return narrowfont::ReportCommandLine(command);
+    return ReportCommandLine(command);
   }
   // Before anything opens a file or a socket (reading the command line opens nothing). A
   // descriptor that cannot be filled would let the display's connection take its number; there
   // is nowhere to say so then.
   if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
-  narrowfont::WindowFrontEnd window;
+  narrowfont::WindowFrontEnd window(Say);
   narrowfont::InstallFrontEnd(&window);
   const int status = Run(command.settings);
   narrowfont::InstallFrontEnd(nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/pc_keyboard.h"
 #include "platform/screen/screen.h"
@@ -37,6 +39,11 @@ void InstallFrontEnd(FrontEnd* front_end);
 
 // Gives the CPU back while waiting for keys (the default), or spins, as the loop is written.
 void SetIdleWhileWaiting(bool idle);
+
+// How a front end tells the user of trouble that does not end the run (a screenshot not saved,
+// the picture drawn unscaled): one line, without the program's name. Whoever runs the program
+// decides where it goes; nothing below main prints.
+using Notice = std::function<void(const std::string& line)>;
 
 // No front end can show the screen here; what() says why, for the user.
 class NoDisplay : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -99,8 +100,16 @@ constexpr KeyEntry kKeys[] = {
     {PcKey::kNumpadDecimal, 83},
     {PcKey::kNumpadEnter, 28,
      {{Character(13, 28), Character(13, 28), Character(10, 28), Extended(166)}}},
-    {PcKey::kNumpadAdd, 78}, {PcKey::kNumpadSubtract, 74}, {PcKey::kNumpadMultiply, 55},
-    {PcKey::kNumpadDivide, 53},
+    // The keypad's operators type theirs whatever the layout, and have Ctrl and Alt codes of
+    // their own.
+    {PcKey::kNumpadAdd, 78,
+     {{Character('+', 78), Character('+', 78), Extended(0x90), Extended(78)}}},
+    {PcKey::kNumpadSubtract, 74,
+     {{Character('-', 74), Character('-', 74), Extended(0x8E), Extended(74)}}},
+    {PcKey::kNumpadMultiply, 55,
+     {{Character('*', 55), Character('*', 55), Extended(0x96), Extended(55)}}},
+    {PcKey::kNumpadDivide, 53,
+     {{Character('/', 53), Character('/', 53), Extended(0x95), Extended(0xA4)}}},
     // Print Screen makes the BIOS print the screen and gives no key, but Ctrl+PrtSc does.
     {PcKey::kPrintScreen, 0x37,
      {{Unassigned(0xE0, 0x37), Unassigned(0xE0, 0x37), Extended(114), Unassigned(0xE0, 0x37)}}},
@@ -182,8 +191,10 @@ std::string CodeFor(const std::array<BiosCode, 4>& codes, const HeldKeys& held) 
   return TextOf(codes[0]);
 }
 
-// Alt with a typing key: 0 and its scan code, but the digit row has codes of its own.
+// Alt with a typing key: 0 and its scan code, but the digit row has codes of its own, and the
+// space bar stays a space.
 std::optional<BiosCode> AltCode(PcKey key, std::uint8_t scan) {
+  if (key == PcKey::kSpace) return Character(' ', scan);
   if (key >= PcKey::kDigit1 && key <= PcKey::kDigit0) {
     return Extended(120 + static_cast<int>(key) - static_cast<int>(PcKey::kDigit1));
   }
@@ -193,21 +204,44 @@ std::optional<BiosCode> AltCode(PcKey key, std::uint8_t scan) {
   return Extended(scan);
 }
 
-// The letter a press stands for with Ctrl: what it typed, or the key's own letter.
-char32_t LetterOf(const KeyEvent& press) {
-  char32_t c = press.typed;
-  if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
-  if (c >= U'a' && c <= U'z') return c;
-  if (c != 0) return 0;
+// The character a typing key gives on a US layout, for a press that came without one.
+char32_t UsCharacterOf(PcKey key) {
   static constexpr PcKey kLetters[] = {
       PcKey::kA, PcKey::kB, PcKey::kC, PcKey::kD, PcKey::kE, PcKey::kF, PcKey::kG,
       PcKey::kH, PcKey::kI, PcKey::kJ, PcKey::kK, PcKey::kL, PcKey::kM, PcKey::kN,
       PcKey::kO, PcKey::kP, PcKey::kQ, PcKey::kR, PcKey::kS, PcKey::kT, PcKey::kU,
       PcKey::kV, PcKey::kW, PcKey::kX, PcKey::kY, PcKey::kZ};
   for (std::size_t i = 0; i < std::size(kLetters); ++i) {
-    if (kLetters[i] == press.key) return U'a' + static_cast<char32_t>(i);
+    if (kLetters[i] == key) return U'a' + static_cast<char32_t>(i);
+  }
+  static constexpr std::pair<PcKey, char32_t> kSymbols[] = {
+      {PcKey::kBracketLeft, U'['}, {PcKey::kBackslash, U'\\'}, {PcKey::kBracketRight, U']'},
+      {PcKey::kDigit6, U'6'},      {PcKey::kMinus, U'-'},       {PcKey::kDigit2, U'2'},
+  };
+  for (const auto& [symbol_key, symbol] : kSymbols) {
+    if (symbol_key == key) return symbol;
   }
   return 0;
+}
+
+// Ctrl with what the press typed (or, typing nothing, its key's US character): a letter gives
+// its control code, and so do [ \ ] ^ _; @ gives the NUL character, which the BIOS hands out as
+// 0 and the scan code of the key that types @ on a US keyboard, the 2.
+std::optional<std::string> ControlText(const KeyEvent& press) {
+  // The keypad's digits stay digits.
+  if (press.key >= PcKey::kNumpad0 && press.key <= PcKey::kNumpadDivide) return std::nullopt;
+  char32_t c = press.typed != 0 ? press.typed : UsCharacterOf(press.key);
+  if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
+  if (c >= U'a' && c <= U'z') return std::string(1, static_cast<char>(c - U'a' + 1));
+  switch (c) {
+    case U'[': return "\x1B";
+    case U'\\': return "\x1C";
+    case U']': return "\x1D";
+    case U'6': case U'^': return "\x1E";
+    case U'-': case U'_': return "\x1F";
+    case U'2': case U'@': return TextOf(Extended(PcScanCode(PcKey::kDigit2)));
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -234,9 +268,7 @@ std::string PcKeyText(const KeyEvent& press) {
   if (press.held.alt) {
     if (const auto alt = AltCode(key, scan)) return TextOf(*alt);
   } else if (press.held.ctrl) {
-    if (const char32_t letter = LetterOf(press)) {
-      return std::string(1, static_cast<char>(letter - U'a' + 1));
-    }
+    if (auto text = ControlText(press)) return *std::move(text);
   }
   if (press.typed != 0) {
     if (const auto byte = UnicodeToCp437(press.typed)) {

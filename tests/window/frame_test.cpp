@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
-#include "platform/window/ega_palette.h"
-#include "platform/window/frame_geometry.h"
-#include "platform/window/present_schedule.h"
+#include "platform/picture/ega_palette.h"
+#include "platform/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {
@@ -51,20 +51,18 @@ TEST(FrameGeometry, TheScaledFrameIsTheSmallestWholeMultipleThatCoversThePicture
   }
 }
 
-TEST(PresentSchedule, PresentsAtOnceThenAtMostOncePerRefreshInterval) {
+TEST(PresentPace, PresentsAtOnceThenAtMostOncePerRefreshInterval) {
   using std::chrono::microseconds;
-  const PresentSchedule::Clock::time_point start{std::chrono::seconds(100)};
+  const PresentClock::time_point start{std::chrono::seconds(100)};
   const struct {
     int hertz;
     microseconds interval;
   } rates[] = {{60, microseconds(16'666)}, {144, microseconds(6'944)}, {0, microseconds(16'666)}};
   for (const auto& rate : rates) {
-    PresentSchedule schedule;
-    schedule.SetRefreshRate(rate.hertz);
-    EXPECT_TRUE(schedule.Due(start)) << rate.hertz;
-    schedule.Presented(start);
-    EXPECT_FALSE(schedule.Due(start + rate.interval)) << rate.hertz;
-    EXPECT_TRUE(schedule.Due(start + rate.interval + microseconds(1))) << rate.hertz;
+    const PresentClock::duration interval = RefreshInterval(rate.hertz);
+    EXPECT_TRUE(PresentDue(std::nullopt, interval, start)) << rate.hertz;
+    EXPECT_FALSE(PresentDue(start, interval, start + rate.interval)) << rate.hertz;
+    EXPECT_TRUE(PresentDue(start, interval, start + rate.interval + microseconds(1))) << rate.hertz;
   }
 }
 

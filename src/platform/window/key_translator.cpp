@@ -99,16 +99,10 @@ HeldKeys Held(Uint16 mod, bool alt) {
 }
 
 // The character a key types by itself, with Shift and Caps Lock for letters; 0 if none. The
-// keypad's keys type theirs whatever the layout says.
+// keypad's digits and point type theirs whatever the layout says (its operators have fixed codes).
 char32_t KeyCharacter(const SDL_Keysym& keysym) {
-  static constexpr std::pair<SDL_Scancode, char32_t> kKeypad[] = {
-      {SDL_SCANCODE_KP_DIVIDE, U'/'}, {SDL_SCANCODE_KP_MULTIPLY, U'*'},
-      {SDL_SCANCODE_KP_MINUS, U'-'},  {SDL_SCANCODE_KP_PLUS, U'+'},
-      {SDL_SCANCODE_KP_PERIOD, U'.'}, {SDL_SCANCODE_KP_0, U'0'},
-  };
-  for (const auto& [key, character] : kKeypad) {
-    if (keysym.scancode == key) return character;
-  }
+  if (keysym.scancode == SDL_SCANCODE_KP_PERIOD) return U'.';
+  if (keysym.scancode == SDL_SCANCODE_KP_0) return U'0';
   if (keysym.scancode >= SDL_SCANCODE_KP_1 && keysym.scancode <= SDL_SCANCODE_KP_9) {
     return U'1' + static_cast<char32_t>(keysym.scancode - SDL_SCANCODE_KP_1);
   }

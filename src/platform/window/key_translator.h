@@ -21,7 +21,7 @@ struct Keystroke {
   bool operator==(const Keystroke&) const = default;
 };
 
-// The PC key at an SDL key position; PcKey::kNone for one the table does not know.
+// The PC key at an SDL key position; PcKey::kOther for one the table does not know.
 PcKey PcKeyOf(SDL_Scancode key);
 
 // Turns the window's key events into presses of the PC keyboard, one press each. A character

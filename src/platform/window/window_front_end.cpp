@@ -1,17 +1,20 @@
 #include "platform/window/window_front_end.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "platform/picture/ega_png.h"
+#include "platform/picture/screenshot.h"
 #include "platform/screen/screen.h"
 #include "platform/window/address_space.h"
-#include "platform/window/frame_geometry.h"
-#include "platform/window/held_stderr.h"
-#include "platform/window/screenshot.h"
 #include "platform/window/wayland_probe.h"
 
 namespace narrowfont {
@@ -20,6 +23,10 @@ namespace {
 // Long enough to give the CPU back, short enough for a poll loop that keeps a clock.
 constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+constexpr int kMonitorWidth = 640;
+constexpr int kMonitorHeight = 480;
+
+int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 const char* EnvironmentOrUnset(const char* name) {
   const char* value = SDL_getenv(name);
@@ -51,7 +58,97 @@ bool IsUnwantedInvisibleDriver(std::string_view driver) {
   return true;
 }
 
+// Holds back what is written to stderr while it lives. Libraries probing for a display print
+// their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
+// line the program says when there is no display. Release() passes the held text on, for when a
+// display was found after all; Discard() drops it. Either restores stderr; so does the
+// destructor, passing the text on.
+class HeldStderr {
+ public:
+  HeldStderr() {
+    std::fflush(stderr);
+    holder_ = memfd_create("narrowfont-stderr", MFD_CLOEXEC);
+    if (holder_ < 0) return;  // nothing is held back then, which is only noisier
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ < 0 || dup2(holder_, STDERR_FILENO) < 0) {
+      if (saved_ >= 0) close(saved_);
+      close(holder_);
+      saved_ = holder_ = -1;
+    }
+  }
+  ~HeldStderr() { Release(); }
+  HeldStderr(const HeldStderr&) = delete;
+  HeldStderr& operator=(const HeldStderr&) = delete;
+
+  void Release() { Restore(true); }
+  void Discard() { Restore(false); }
+
+ private:
+  void Restore(bool pass_on) {
+    if (holder_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    if (pass_on && lseek(holder_, 0, SEEK_SET) == 0) {
+      char buffer[4096];
+      ssize_t got;
+      while ((got = read(holder_, buffer, sizeof buffer)) > 0) {
+        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
+      }
+    }
+    close(holder_);
+    saved_ = holder_ = -1;
+  }
+
+  int saved_ = -1;   // the real stderr
+  int holder_ = -1;  // an anonymous file taking its place
+};
+
 }  // namespace
+
+Size StartWindowSize(Size usable) {
+  const int factor =
+      std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
+  return {kMonitorWidth * factor, kMonitorHeight * factor};
+}
+
+Box PictureBox(Size drawable) {
+  Box box;
+  if (static_cast<long>(drawable.width) * 3 > static_cast<long>(drawable.height) * 4) {
+    box.height = drawable.height;
+    box.width = static_cast<int>(static_cast<long>(drawable.height) * 4 / 3);
+  } else {
+    box.width = drawable.width;
+    box.height = static_cast<int>(static_cast<long>(drawable.width) * 3 / 4);
+  }
+  box.x = (drawable.width - box.width) / 2;
+  box.y = (drawable.height - box.height) / 2;
+  return box;
+}
+
+Size ScaledFrameSize(Box picture) {
+  return {kScreenWidth * std::max(1, CeilDiv(picture.width, kScreenWidth)),
+          kScreenHeight * std::max(1, CeilDiv(picture.height, kScreenHeight))};
+}
+
+PresentClock::duration RefreshInterval(int hertz) {
+  return std::chrono::nanoseconds(1'000'000'000 / (hertz > 0 ? hertz : 60));
+}
+
+bool PresentDue(std::optional<PresentClock::time_point> last_present,
+                PresentClock::duration interval, PresentClock::time_point now) {
+  return !last_present || now - *last_present >= interval;
+}
+
+void WriteArgbFrame(const Screen& screen, void* pixels, int pitch) {
+  auto* row = static_cast<unsigned char*>(pixels);
+  const std::uint8_t* source = screen.pixels.data();
+  for (int y = 0; y < kScreenHeight; ++y, row += pitch) {
+    std::uint32_t line[kScreenWidth];
+    for (int x = 0; x < kScreenWidth; ++x) line[x] = kEgaArgb[*source++ & 0x0F];
+    std::memcpy(row, line, sizeof line);
+  }
+}
 
 void WindowFrontEnd::EnterGraphics() {
   if (window_ == nullptr) OpenWindow();
@@ -111,26 +208,96 @@ void WindowFrontEnd::OpenWindow() {
     SDL_Quit();
     throw NoDisplayBecause(reason);
   }
-  std::string error;
-  if (!presenter_.Open(window_, error)) {
-    CloseWindow();
-    throw NoDisplayBecause("cannot draw in the window: " + error);
-  }
+  OpenRenderer();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
-  schedule_ = PresentSchedule();
+  last_present_.reset();
   FollowDisplay();
   shown_ = false;
   frame_pending_ = false;
   close_requested_ = false;
 }
 
+void WindowFrontEnd::OpenRenderer() {
+  // No SDL_RENDERER_PRESENTVSYNC: presenting must not hold up the poll.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr || !MakeFrameTexture()) {
+    const std::string reason = SDL_GetError();
+    CloseWindow();
+    throw NoDisplayBecause("cannot draw in the window: " + reason);
+  }
+}
+
 void WindowFrontEnd::CloseWindow() {
   if (window_ == nullptr) return;
-  presenter_.Close();
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  scaled_ = frame_ = nullptr;
+  renderer_ = nullptr;
+  scaled_size_ = {};
+  told_unscaled_ = false;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+}
+
+bool WindowFrontEnd::MakeFrameTexture() {
+  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                             kScreenWidth, kScreenHeight);
+  if (frame_ == nullptr) return false;
+  SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+  return true;
+}
+
+// After the graphics device was lost, textures are to be made anew.
+void WindowFrontEnd::ResetTextures() {
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  scaled_ = frame_ = nullptr;
+  scaled_size_ = {};
+  MakeFrameTexture();
+}
+
+void WindowFrontEnd::FitScaledTexture(Size size) {
+  if (scaled_size_ == size) return;  // made at this size, or tried and failed
+  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
+  scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              size.width, size.height);
+  scaled_size_ = size;
+  if (scaled_ == nullptr) {
+    // Too big for the device, or no render targets at all: the frame then goes to the window
+    // directly, still sharp but with uneven pixels. Said once, not on every frame.
+    if (!told_unscaled_) notice_(std::string("drawing unscaled: ") + SDL_GetError());
+    told_unscaled_ = true;
+    return;
+  }
+  SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+}
+
+void WindowFrontEnd::Present(const Screen& screen) {
+  if (renderer_ == nullptr || frame_ == nullptr) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
+    WriteArgbFrame(screen, pixels, pitch);
+    SDL_UnlockTexture(frame_);
+  }
+  Size drawable;
+  SDL_GetRendererOutputSize(renderer_, &drawable.width, &drawable.height);
+  const Box box = PictureBox(drawable);
+  FitScaledTexture(ScaledFrameSize(box));
+  if (scaled_ != nullptr) {
+    SDL_SetRenderTarget(renderer_, scaled_);
+    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect target{box.x, box.y, box.width, box.height};
+  SDL_RenderCopy(renderer_, scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
 }
 
 bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
@@ -145,13 +312,13 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
     frame_pending_ = false;
     return true;
   }
-  const PresentSchedule::Clock::time_point now = PresentSchedule::Clock::now();
-  if (!schedule_.Due(now)) {
+  const PresentClock::time_point now = PresentClock::now();
+  if (!PresentDue(last_present_, refresh_interval_, now)) {
     frame_pending_ = true;
     return false;
   }
-  presenter_.Present(screen);
-  schedule_.Presented(now);
+  Present(screen);
+  last_present_ = now;
   redraw_ = false;
   frame_pending_ = false;
   return true;
@@ -180,8 +347,8 @@ void WindowFrontEnd::PumpEvents(bool may_idle) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   if (!may_idle || close_requested_ || redraw_) return;
-  if (frame_pending_) {
-    const auto wait = schedule_.TimeUntilDue(PresentSchedule::Clock::now());
+  if (frame_pending_ && last_present_) {
+    const auto wait = *last_present_ + refresh_interval_ - PresentClock::now();
     if (wait < std::chrono::milliseconds(kIdleWaitMs)) return;
   }
   if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -216,7 +383,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
-      presenter_.Reset();
+      ResetTextures();
       redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -238,9 +405,11 @@ std::optional<KeyEvent> WindowFrontEnd::NextProgramKey() {
 
 void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
-    std::string path_or_error;
-    if (!SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen, path_or_error)) {
-      std::fprintf(stderr, "narrowfont: screenshot not saved: %s\n", path_or_error.c_str());
+    // A picture not saved is told, and the program carries on.
+    try {
+      SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+    } catch (const PictureError& error) {
+      notice_(std::string("screenshot not saved: ") + error.what());
     }
   } else if (key == HostKey::kToggleFullscreen) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
@@ -255,7 +424,7 @@ void WindowFrontEnd::FollowDisplay() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
-  schedule_.SetRefreshRate(known ? mode.refresh_rate : 0);
+  refresh_interval_ = RefreshInterval(known ? mode.refresh_rate : 0);
 }
 
 }  // namespace narrowfont

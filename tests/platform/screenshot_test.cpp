@@ -1,4 +1,4 @@
-#include "platform/window/screenshot.h"
+#include "platform/picture/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,7 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/window/ega_palette.h"
+#include "platform/picture/ega_palette.h"
+#include "platform/picture/ega_png.h"
 #include "support/png_frame.h"
 
 namespace narrowfont {
@@ -56,8 +57,7 @@ class ScreenshotTest : public ::testing::Test {
 };
 
 TEST_F(ScreenshotTest, WritesAnIndexedPngOfTheExactFrame) {
-  std::string path;
-  ASSERT_TRUE(SaveScreenshot(screen_, path)) << path;
+  const std::string path = SaveScreenshot(screen_);
   EXPECT_EQ(path, "narrowfont_0001.png");
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -85,11 +85,8 @@ TEST_F(ScreenshotTest, TakesTheFirstFreeNumberAndLeavesFilesAndLinksAlone) {
   fs::create_symlink("victim", "narrowfont_0002.png");
   fs::create_symlink("/nonexistent/planted", "narrowfont_0003.png");
 
-  std::string path;
-  ASSERT_TRUE(SaveScreenshot(screen_, path)) << path;
-  EXPECT_EQ(path, "narrowfont_0004.png");
-  ASSERT_TRUE(SaveScreenshot(screen_, path)) << path;
-  EXPECT_EQ(path, "narrowfont_0005.png");
+  EXPECT_EQ(SaveScreenshot(screen_), "narrowfont_0004.png");
+  EXPECT_EQ(SaveScreenshot(screen_), "narrowfont_0005.png");
 
   EXPECT_EQ(Contents("narrowfont_0001.png"), "an older picture");
   EXPECT_EQ(Contents("victim"), "not to be overwritten");
@@ -104,7 +101,12 @@ TEST_F(ScreenshotTest, AWorkingDirectoryThatIsGoneIsReportedNotFatal) {
   fs::current_path("gone");
   fs::remove(directory_ / "gone");
   std::string error;
-  EXPECT_FALSE(SaveScreenshot(screen_, error));
+  try {
+    SaveScreenshot(screen_);
+    ADD_FAILURE() << "saved in a directory that is gone";
+  } catch (const PictureError& failure) {
+    error = failure.what();
+  }
   EXPECT_NE(error.find("narrowfont_0001.png"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";

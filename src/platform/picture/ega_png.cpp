@@ -1,10 +1,13 @@
-#include "platform/window/ega_png.h"
+#include "platform/picture/ega_png.h"
 
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <utility>
 
-#include "platform/window/ega_palette.h"
+#include "platform/picture/ega_palette.h"
 
 namespace narrowfont {
 namespace {
@@ -12,34 +15,53 @@ namespace {
 constexpr png_uint_32 kEgaPixelsPerUnitX = 48;
 constexpr png_uint_32 kEgaPixelsPerUnitY = 35;
 
-struct PngFailure {
-  char message[256] = "";
+// Where libpng's callbacks leave their results: the bytes so far, or why it stopped.
+struct Encoding {
+  std::vector<std::uint8_t> bytes;
+  char failure[256] = "";
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  auto* encoding = static_cast<Encoding*>(png_get_error_ptr(png));
+  std::snprintf(encoding->failure, sizeof encoding->failure, "%s", message);
   png_longjmp(png, 1);
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+bool Append(std::vector<std::uint8_t>& bytes, const png_bytep data, png_size_t length) noexcept {
+  try {
+    bytes.insert(bytes.end(), data, data + length);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// No exception may pass through libpng's C frames, so running out of memory becomes its error.
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
+  if (!Append(encoding->bytes, data, length)) png_error(png, "out of memory");
+}
+
+void OnPngFlush(png_structp) {}
+
 // libpng reports errors by longjmp, so this frame holds nothing with a destructor.
-bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int height, PixelShape shape,
-               PngFailure& failure) {
+bool EncodeRows(const std::uint8_t* pixels, int width, int height, PixelShape shape,
+                Encoding& encoding) {
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    std::snprintf(failure.message, sizeof failure.message, "out of memory");
+    std::snprintf(encoding.failure, sizeof encoding.failure, "out of memory");
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &encoding, OnPngWrite, OnPngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -64,12 +86,11 @@ bool WriteRows(std::FILE* file, const std::uint8_t* pixels, int width, int heigh
 
 }  // namespace
 
-bool WriteEgaPng(std::FILE* file, const std::uint8_t* pixels, int width, int height,
-                 PixelShape shape, std::string& error) {
-  PngFailure failure;
-  if (WriteRows(file, pixels, width, height, shape, failure)) return true;
-  error = failure.message;
-  return false;
+std::vector<std::uint8_t> EncodeEgaPng(const std::uint8_t* pixels, int width, int height,
+                                       PixelShape shape) {
+  Encoding encoding;
+  if (!EncodeRows(pixels, width, height, shape, encoding)) throw PictureError(encoding.failure);
+  return std::move(encoding.bytes);
 }
 
 }  // namespace narrowfont

@@ -1,4 +1,4 @@
-#include "platform/window/end_signals.h"
+#include "platform/end_signals.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,6 +46,22 @@ TEST(EndSignalsDeathTest, EndAtOnceOnASecondSignalWithItsNumber) {
         BlockForEver();
       },
       ::testing::ExitedWithCode(kSignalStatusBase + SIGINT), "");
+}
+
+// A terminal front end leaves the terminal as it was even then.
+TEST(EndSignalsDeathTest, SayTheLastWordsBeforeEndingAtOnce) {
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        EndSignals::SetLastWords([] {
+          constexpr char kWords[] = "terminal restored\n";
+          [[maybe_unused]] const auto written = write(STDERR_FILENO, kWords, sizeof kWords - 1);
+        });
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);
+        BlockForEver();
+      },
+      ::testing::ExitedWithCode(kSignalStatusBase + SIGTERM), "terminal restored");
 }
 
 TEST(EndSignalsDeathTest, EndAfterTheGracePeriodWhenStuck) {

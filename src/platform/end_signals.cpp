@@ -1,4 +1,4 @@
-#include "platform/window/end_signals.h"
+#include "platform/end_signals.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,13 @@ namespace {
 constexpr int kSignalStatusBase = 128;
 
 volatile std::sig_atomic_t received = 0;
+void (*volatile last_words)() = nullptr;
 
 // Only async-signal-safe calls below: they run inside signal handlers.
-[[noreturn]] void EndAtOnce(int signal_number) { _exit(kSignalStatusBase + signal_number); }
+[[noreturn]] void EndAtOnce(int signal_number) {
+  if (last_words != nullptr) last_words();
+  _exit(kSignalStatusBase + signal_number);
+}
 
 void NoteSignal(int signal_number) {
   if (received != 0) EndAtOnce(signal_number);
@@ -50,5 +54,7 @@ EndSignals::~EndSignals() {
 }
 
 int EndSignals::Received() { return received; }
+
+void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 
 }  // namespace narrowfont

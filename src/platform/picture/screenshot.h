@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "platform/screen/screen.h"
+
+namespace narrowfont {
+
+// Saves the exact frame as an indexed PNG with the EGA palette, named narrowfont_NNNN.png with
+// the first free number from 0001 in the working directory, and returns that name. It never
+// overwrites a file and never follows a symbolic link someone put where a name would go.
+// Throws PictureError (platform/picture/ega_png.h) saying which name failed and why; nothing
+// half-written is left behind.
+std::string SaveScreenshot(const Screen& screen);
+
+}  // namespace narrowfont
