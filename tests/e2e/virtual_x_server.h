@@ -19,13 +19,16 @@ struct DisplayRange {
 inline constexpr DisplayRange kEndToEndDisplays{60, 69};
 inline constexpr DisplayRange kFaultDisplays{90, 99};
 
-// An Xvfb of the test's own, 1280x1024 at 24 bits, on the first display of `range` that no other
+// An Xvfb of the test's own, 1280x1024 at 24 bits unless asked otherwise, on the first display of `range` that no other
 // server holds, so that tests running side by side never share or disturb a screen. When every
 // display is taken it keeps trying for a while, as tests end and free theirs.
 class VirtualXServer {
  public:
   // The server's own messages go to `log`.
-  explicit VirtualXServer(const std::filesystem::path& log, DisplayRange range = kEndToEndDisplays);
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+  explicit VirtualXServer(const std::filesystem::path& log, DisplayRange range = kEndToEndDisplays,
+                          const std::string& screen = kStandardScreen);
+  static constexpr const char* kStandardScreen = "1280x1024x24";
 
   bool ready() const { return server_ != nullptr && server_->Running(); }
   const std::string& display_name() const { return display_name_; }  // ":60" and so on
@@ -39,7 +42,7 @@ class VirtualXServer {
   ~VirtualXServer();
 
  private:
-  bool StartOn(int display, const std::filesystem::path& log);
+  bool StartOn(int display, const std::filesystem::path& log, const std::string& screen);
 
   struct SocketFile {
     std::string path;

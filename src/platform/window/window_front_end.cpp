@@ -107,9 +107,13 @@ class HeldStderr {
 }  // namespace
 
 Size StartWindowSize(Size usable) {
-  const int factor =
-      std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
-  return {kMonitorWidth * factor, kMonitorHeight * factor};
+  if (usable.width <= 0 || usable.height <= 0) return {kMonitorWidth, kMonitorHeight};
+  const int factor = std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight);
+  if (factor >= 1) return {kMonitorWidth * factor, kMonitorHeight * factor};
+  // A desktop smaller than the monitor: all of it that is 4:3, so that the title and the clock
+  // are on the screen, shrunk below one to one.
+  const Box fits = PictureBox(usable);
+  return {std::max(fits.width, 1), std::max(fits.height, 1)};
 }
 
 Box PictureBox(Size drawable) {
@@ -199,10 +203,12 @@ void WindowFrontEnd::OpenWindow() {
   }
 
   SDL_Rect usable{0, 0, 0, 0};
-  SDL_GetDisplayUsableBounds(0, &usable);
+  const bool told = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
   const Size size = StartWindowSize({usable.w, usable.h});
-  window_ = SDL_CreateWindow("narrowfont", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, kWindowFlags);
+  // Centred on what is usable, not on the whole screen, whose edges a panel may cover.
+  const int x = told ? usable.x + (usable.w - size.width) / 2 : SDL_WINDOWPOS_CENTERED;
+  const int y = told ? usable.y + (usable.h - size.height) / 2 : SDL_WINDOWPOS_CENTERED;
+  window_ = SDL_CreateWindow("narrowfont", x, y, size.width, size.height, kWindowFlags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
     SDL_Quit();

@@ -33,8 +33,9 @@ struct Box {
 
 // The window's arithmetic, apart so it can be checked without a display.
 
-// The first window size: the largest whole multiple of 640x480 that fits the usable desktop,
-// at least 1x, so the picture starts at an even scale and 4:3 like the monitor it stands for.
+// The first window size: the largest whole multiple of 640x480 that fits the usable desktop, so
+// the picture starts at an even scale and 4:3 like the monitor it stands for; on a desktop
+// smaller than 640x480 the largest 4:3 size that fits; 640x480 when the desktop's size is unknown.
 Size StartWindowSize(Size usable);
 
 // The largest 4:3 box centred in the window's drawable area; the rest is black bars.
