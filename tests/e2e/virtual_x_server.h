@@ -19,9 +19,9 @@ struct DisplayRange {
 inline constexpr DisplayRange kEndToEndDisplays{60, 69};
 inline constexpr DisplayRange kFaultDisplays{90, 99};
 
-// An Xvfb of the test's own, 1280x1024 at 24 bits unless asked otherwise, on the first display of `range` that no other
-// server holds, so that tests running side by side never share or disturb a screen. When every
-// display is taken it keeps trying for a while, as tests end and free theirs.
+// An Xvfb of the test's own, 1280x1024 at 24 bits unless asked otherwise, on the first display of
+// `range` that no other server holds, so that tests running side by side never share or disturb a
+// screen. When every display is taken it keeps trying for a while, as tests end and free theirs.
 class VirtualXServer {
  public:
   // The server's own messages go to `log`.

@@ -217,6 +217,9 @@ void WindowFrontEnd::OpenWindow() {
   OpenRenderer();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
+  // The X events behind the keys, to tell a key held from before from a new press.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  NoteKeysHeldUnseen();
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
@@ -373,6 +376,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           close_requested_ = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          NoteKeysHeldUnseen();
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           FollowDisplay();
           redraw_ = true;
@@ -387,6 +393,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         default:
           break;
       }
+      break;
+    case SDL_SYSWMEVENT:
+      WatchForUnseenRepeat(*event.syswm.msg);
       break;
     case SDL_RENDER_DEVICE_RESET:
       ResetTextures();
@@ -422,6 +431,43 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
                             SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
+  }
+}
+
+// The X server repeats a key held down to whichever window has the keyboard, also when the press
+// went elsewhere (the Enter that started the program from a terminal, held a moment too long),
+// and SDL counts the first repeat as a new press. So the keys down when the window gets the
+// keyboard are noted, and their repeats dropped until they are let go. Other video drivers
+// repeat only presses the window saw.
+void WindowFrontEnd::NoteKeysHeldUnseen() {
+  held_unseen_.reset();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  char keys[32];
+  held_unseen_asked_ = NextRequest(info.info.x11.display);
+  XQueryKeymap(info.info.x11.display, keys);
+  for (std::size_t code = 0; code < held_unseen_.size(); ++code) {
+    if ((keys[code / 8] >> (code % 8)) & 1) held_unseen_.set(code);
+  }
+}
+
+// SDL passes on each X event just before the key events it makes of it. A press the server made
+// before it answered which keys were down is the press itself, come with the keyboard (xdotool
+// focuses a window and types at once); a press of a key still down made after that can only be
+// its repeat.
+void WindowFrontEnd::WatchForUnseenRepeat(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type != KeyPress && event.type != KeyRelease) return;
+  const unsigned code = event.xkey.keycode;
+  if (code >= held_unseen_.size() || !held_unseen_.test(code)) return;
+  held_unseen_.reset(code);
+  if (event.type == KeyPress && event.xkey.serial >= held_unseen_asked_) {
+    keys_.SkipNextPressUntilReleased();
   }
 }
 

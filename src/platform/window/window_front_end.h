@@ -2,9 +2,11 @@
 
 #include <SDL_events.h>
 #include <SDL_render.h>
+#include <SDL_syswm.h>
 #include <SDL_video.h>
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -115,6 +117,8 @@ class WindowFrontEnd : public FrontEnd {
   std::optional<KeyEvent> NextProgramKey();
   void RunHostKey(HostKey key);
   void FollowDisplay();
+  void NoteKeysHeldUnseen();
+  void WatchForUnseenRepeat(const SDL_SysWMmsg& message);
 
   Notice notice_;
   EndSignals end_signals_;
@@ -134,6 +138,10 @@ class WindowFrontEnd : public FrontEnd {
   bool redraw_ = false;
   bool frame_pending_ = false;
   bool close_requested_ = false;
+  // X key codes down when the window got the keyboard, whose press it never saw, and the number
+  // of the request that asked: X events made after it carry that number or a higher one.
+  std::bitset<256> held_unseen_;
+  unsigned long held_unseen_asked_ = 0;
 };
 
 }  // namespace narrowfont
