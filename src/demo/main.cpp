@@ -50,7 +50,7 @@ int Run(const narrowfont::RunSettings& settings) {
         ")");
     return IllegalFunctionCall::kErrorNumber;
   } catch (const NoDisplay& error) {
-    Say(std::string("no display: ") + error.what());
+    Say(error.what());  // it says itself whether the display is to blame
     return kNoDisplayStatus;
   } catch (const EndedBySignal& ended) {
     return kSignalStatusBase + ended.signal_number();

@@ -87,6 +87,11 @@ void DefaultSignals(const Launch& launch) {
     const rlimit space{launch.address_space, launch.address_space};
     if (setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
   }
+  if (launch.open_files != 0) {
+    const auto files = static_cast<rlim_t>(launch.open_files);
+    const rlimit open_files{files, files};
+    if (setrlimit(RLIMIT_NOFILE, &open_files) != 0) _exit(126);
+  }
   if (launch.core_files) {
     rlimit core{};
     if (getrlimit(RLIMIT_CORE, &core) == 0) {

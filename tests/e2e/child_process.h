@@ -25,6 +25,7 @@ struct Launch {
   std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
   std::uint64_t address_space = 0;   // bytes, as ulimit -v sets it; 0: ours
+  int open_files = 0;                // at most this many descriptors, as ulimit -n; 0: ours
   bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
 

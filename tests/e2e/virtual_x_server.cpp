@@ -51,23 +51,24 @@ bool AnnouncesReadiness(int announcements, ChildProcess& server) {
 }  // namespace
 
 VirtualXServer::VirtualXServer(const std::filesystem::path& log, DisplayRange range,
-                               const std::string& screen) {
+                               const std::string& screen, const std::vector<std::string>& options) {
   const auto deadline = std::chrono::steady_clock::now() + kFreeDisplayLimit;
   do {
     for (int display = range.first; display <= range.last; ++display) {
-      if (StartOn(display, log, screen)) return;
+      if (StartOn(display, log, screen, options)) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   } while (std::chrono::steady_clock::now() < deadline);
 }
 
 bool VirtualXServer::StartOn(int display, const std::filesystem::path& log,
-                             const std::string& screen) {
+                             const std::string& screen, const std::vector<std::string>& options) {
   int announcements[2];
   if (pipe2(announcements, O_CLOEXEC) != 0) return false;
   const std::string name = DisplayName(display);
   Launch launch;
   launch.arguments = {"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-displayfd", "3"};
+  launch.arguments.insert(launch.arguments.end(), options.begin(), options.end());
   launch.output = log;
   launch.descriptor_3 = announcements[1];
   auto server = std::make_unique<ChildProcess>(launch);

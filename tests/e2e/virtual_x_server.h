@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/child_process.h"
 
@@ -26,8 +27,10 @@ class VirtualXServer {
  public:
   // The server's own messages go to `log`.
   // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go to Xvfb as they stand (-auth FILE, ...).
   explicit VirtualXServer(const std::filesystem::path& log, DisplayRange range = kEndToEndDisplays,
-                          const std::string& screen = kStandardScreen);
+                          const std::string& screen = kStandardScreen,
+                          const std::vector<std::string>& options = {});
   static constexpr const char* kStandardScreen = "1280x1024x24";
 
   bool ready() const { return server_ != nullptr && server_->Running(); }
@@ -42,7 +45,8 @@ class VirtualXServer {
   ~VirtualXServer();
 
  private:
-  bool StartOn(int display, const std::filesystem::path& log, const std::string& screen);
+  bool StartOn(int display, const std::filesystem::path& log, const std::string& screen,
+               const std::vector<std::string>& options);
 
   struct SocketFile {
     std::string path;

@@ -6,6 +6,8 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -19,6 +21,14 @@ void NoteGlobal(void* data, wl_registry*, std::uint32_t, const char* interface, 
 }
 
 void IgnoreRemoval(void*, wl_registry*, std::uint32_t) {}
+
+// libwayland's complaints while the program only asks (no XDG_RUNTIME_DIR, no compositor) are
+// nobody's business: the window may well go to X11. Afterwards, as SDL uses the same library,
+// they go to stderr as libwayland's own handler puts them.
+bool asking = false;
+void LogUnlessAsking(const char* format, va_list arguments) {
+  if (!asking) std::vfprintf(stderr, format, arguments);
+}
 
 const wl_registry_listener kRegistryListener{NoteGlobal, IgnoreRemoval};
 
@@ -52,8 +62,13 @@ bool WaylandOffer::Offers(const std::string& interface) const {
 std::optional<WaylandOffer> ProbeWayland() {
   const char* socket = std::getenv("WAYLAND_SOCKET");
   if (socket != nullptr && *socket != '\0') return std::nullopt;
+  wl_log_set_handler_client(LogUnlessAsking);
+  asking = true;
   wl_display* display = wl_display_connect(nullptr);
-  if (display == nullptr) return std::nullopt;
+  if (display == nullptr) {
+    asking = false;
+    return std::nullopt;
+  }
   WaylandOffer offer;
   offer.display = CompositorName();
   wl_registry* registry = wl_display_get_registry(display);
@@ -64,6 +79,7 @@ std::optional<WaylandOffer> ProbeWayland() {
     wl_registry_destroy(registry);
   }
   wl_display_disconnect(display);
+  asking = false;
   if (!answered) return std::nullopt;
   return offer;
 }

@@ -15,6 +15,8 @@
 #include "platform/picture/screenshot.h"
 #include "platform/screen/screen.h"
 #include "platform/window/address_space.h"
+#include "platform/window/display_diagnosis.h"
+#include "platform/window/held_stderr.h"
 #include "platform/window/wayland_probe.h"
 
 namespace narrowfont {
@@ -34,75 +36,58 @@ const char* EnvironmentOrUnset(const char* name) {
 }
 
 NoDisplay NoDisplayBecause(std::string_view reason) {
-  return NoDisplay(std::string(reason) + " (DISPLAY " + EnvironmentOrUnset("DISPLAY") +
-                   ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY") +
+  return NoDisplay("no display: " + std::string(reason) + " (DISPLAY " +
+                   EnvironmentOrUnset("DISPLAY") + ", WAYLAND_DISPLAY " +
+                   EnvironmentOrUnset("WAYLAND_DISPLAY") +
                    "; set one of them to a running desktop session)");
 }
 
-// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
-// would then wait for ever for a key that cannot come. They count only when asked for by name.
-bool IsUnwantedInvisibleDriver(std::string_view driver) {
-  if (driver != "offscreen" && driver != "dummy") return false;
+// Whether SDL_VIDEODRIVER names `driver`.
+bool AskedForByName(std::string_view driver) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked == nullptr) return true;
-  std::string_view names = asked;  // may be a list, separated by commas
+  std::string_view names = asked != nullptr ? asked : "";  // may be a list, separated by commas
   while (!names.empty()) {
     const std::size_t comma = names.find(',');
     const std::string_view name = names.substr(0, comma);
     if (name.size() == driver.size() &&
         SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) {
-      return false;
+      return true;
     }
     names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
   }
-  return true;
+  return false;
 }
 
-// Holds back what is written to stderr while it lives. Libraries probing for a display print
-// their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
-// line the program says when there is no display. Release() passes the held text on, for when a
-// display was found after all; Discard() drops it. Either restores stderr; so does the
-// destructor, passing the text on.
-class HeldStderr {
- public:
-  HeldStderr() {
-    std::fflush(stderr);
-    holder_ = memfd_create("narrowfont-stderr", MFD_CLOEXEC);
-    if (holder_ < 0) return;  // nothing is held back then, which is only noisier
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0 || dup2(holder_, STDERR_FILENO) < 0) {
-      if (saved_ >= 0) close(saved_);
-      close(holder_);
-      saved_ = holder_ = -1;
-    }
+// Whether SDL may have tried X11, as SDL_VIDEODRIVER allows.
+bool MayUseX11() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || *asked == '\0' || AskedForByName("x11");
+}
+
+// SDL has found no display: the reason that points the right way, if one is known; else the
+// general one, which asks for a display.
+NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && MayUseX11()) why = WhyTheXDisplayFails();
+  if (!why.empty()) return NoDisplay(passed_over + why);
+  return NoDisplayBecause(passed_over + sdl_reason);
+}
+
+// The display answered, but the window could not be made or drawn in.
+NoDisplay NoWindowOn(const char* driver, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+    why = WhyNoRendererOnX();
   }
-  ~HeldStderr() { Release(); }
-  HeldStderr(const HeldStderr&) = delete;
-  HeldStderr& operator=(const HeldStderr&) = delete;
+  if (why.empty()) why = "no renderer works on this display: " + sdl_reason;
+  return NoDisplay(why);
+}
 
-  void Release() { Restore(true); }
-  void Discard() { Restore(false); }
-
- private:
-  void Restore(bool pass_on) {
-    if (holder_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    if (pass_on && lseek(holder_, 0, SEEK_SET) == 0) {
-      char buffer[4096];
-      ssize_t got;
-      while ((got = read(holder_, buffer, sizeof buffer)) > 0) {
-        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
-      }
-    }
-    close(holder_);
-    saved_ = holder_ = -1;
-  }
-
-  int saved_ = -1;   // the real stderr
-  int holder_ = -1;  // an anonymous file taking its place
-};
+// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
+// would then wait for ever for a key that cannot come. They count only when asked for by name.
+bool IsUnwantedInvisibleDriver(std::string_view driver) {
+  return IsWindowlessDriver(driver) && !AskedForByName(driver);
+}
 
 }  // namespace
 
@@ -180,17 +165,22 @@ void WindowFrontEnd::OpenWindow() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string reason = SDL_GetError();
     probing.Discard();
-    throw NoDisplayBecause(passed_over + reason);
+    throw NoDisplayFound(passed_over, reason);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || IsUnwantedInvisibleDriver(driver)) {
     const std::string name = driver != nullptr ? driver : "none";
     SDL_Quit();
     probing.Discard();
-    throw NoDisplayBecause(passed_over + "SDL found only its invisible \"" + name +
-                           "\" video driver");
+    throw NoDisplayFound(passed_over, "SDL found only its invisible \"" + name + "\" video driver");
   }
   probing.Release();
+  if (IsWindowlessDriver(driver)) {
+    notice_("the \"" + std::string(driver) + "\" video driver shows no window: nothing will be " +
+            "visible; end the program with Ctrl+C or kill " + std::to_string(getpid()));
+  }
+  if (SDL_strcasecmp(driver, "x11") == 0)
+    lost_x_display_ = std::make_unique<LostXDisplayReport>(notice_);
 
   SDL_DisplayMode desktop{};
   SDL_GetDesktopDisplayMode(0, &desktop);
@@ -211,8 +201,9 @@ void WindowFrontEnd::OpenWindow() {
   window_ = SDL_CreateWindow("narrowfont", x, y, size.width, size.height, kWindowFlags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
+    lost_x_display_.reset();
     SDL_Quit();
-    throw NoDisplayBecause(reason);
+    throw NoWindowOn(driver, reason);
   }
   OpenRenderer();
   SDL_StartTextInput();
@@ -233,8 +224,9 @@ void WindowFrontEnd::OpenRenderer() {
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !MakeFrameTexture()) {
     const std::string reason = SDL_GetError();
+    const NoDisplay why = NoWindowOn(SDL_GetCurrentVideoDriver(), reason);
     CloseWindow();
-    throw NoDisplayBecause("cannot draw in the window: " + reason);
+    throw why;
   }
 }
 
@@ -250,6 +242,7 @@ void WindowFrontEnd::CloseWindow() {
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+  lost_x_display_.reset();
 }
 
 bool WindowFrontEnd::MakeFrameTexture() {

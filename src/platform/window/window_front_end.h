@@ -9,12 +9,14 @@
 #include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/picture/ega_palette.h"
+#include "platform/window/display_diagnosis.h"
 #include "platform/window/key_translator.h"
 
 namespace narrowfont {
@@ -138,6 +140,7 @@ class WindowFrontEnd : public FrontEnd {
   bool redraw_ = false;
   bool frame_pending_ = false;
   bool close_requested_ = false;
+  std::unique_ptr<LostXDisplayReport> lost_x_display_;  // while the window is on X11
   // X key codes down when the window got the keyboard, whose press it never saw, and the number
   // of the request that asked: X events made after it carry that number or a higher one.
   std::bitset<256> held_unseen_;
