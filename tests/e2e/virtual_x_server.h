@@ -18,7 +18,9 @@ struct DisplayRange {
   int last = 0;
 };
 inline constexpr DisplayRange kEndToEndDisplays{60, 69};
-inline constexpr DisplayRange kFaultDisplays{90, 99};
+// Wide, as many fault tests hold a server of their own at once. (70-89 are the benchmarks' and the
+// package check's, 100-109 the soak's.)
+inline constexpr DisplayRange kFaultDisplays{110, 149};
 
 // An Xvfb of the test's own, 1280x1024 at 24 bits unless asked otherwise, on the first display of
 // `range` that no other server holds, so that tests running side by side never share or disturb a
