@@ -5,7 +5,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run test test-sanitized bench fuzz valgrind soak install package test-package clean
+# make fonts: every font file in $(BUILD_DIR)/fonts/.
+.PHONY: all configure build fonts run test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -19,6 +20,12 @@ build:
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+fonts:
+	@scripts/install-deps.sh build fonts
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fonts
+	@ls -1 $(BUILD_DIR)/fonts
+
 run: build
 	@$(BUILD_DIR)/narrowfont
 
@@ -26,7 +33,7 @@ run: build
 # UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test fuzz package package-test
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts
 	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/fuzz.sh 10
@@ -39,7 +46,7 @@ test:
 
 # Everything but the tests in a real X server, whose graphics libraries are not ours to check.
 test-sanitized:
-	@scripts/install-deps.sh build test
+	@scripts/install-deps.sh build test fonts
 	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitized -j $(JOBS)
 	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
@@ -66,10 +73,12 @@ soak:
 	@$(MAKE) --no-print-directory build
 	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
-install: build
+install: fonts
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: fonts
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 

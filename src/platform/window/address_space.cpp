@@ -45,9 +45,9 @@ RenderingPlan PlanRendering(std::uint64_t limit_bytes, bool limited, std::uint64
   const std::uint64_t software_need = kSoftwareBase + frames;
   const std::uint64_t open_gl_need = kOpenGlBase + frames;
   if (limit_bytes < software_need) {
-    plan.refusal = "cannot open the window: the address space is limited to " +
-                   Megabytes(limit_bytes) + " (ulimit -v), and the window needs at least " +
-                   Megabytes(software_need) + " on this display";
+    plan.refusal = "the address space is limited to " + Megabytes(limit_bytes) +
+                   " (ulimit -v), and the window needs at least " + Megabytes(software_need) +
+                   " on this display";
     return plan;
   }
   if (renderer_chosen_by_user) return plan;
@@ -57,9 +57,9 @@ RenderingPlan PlanRendering(std::uint64_t limit_bytes, bool limited, std::uint64
       return plan;
     }
     if (limit_bytes < open_gl_need) {
-      plan.refusal =
-          "cannot open the window: the address space is limited to " + Megabytes(limit_bytes) +
-          " (ulimit -v), and drawing with OpenGL here needs at least " + Megabytes(open_gl_need);
+      plan.refusal = "the address space is limited to " + Megabytes(limit_bytes) +
+                     " (ulimit -v), and drawing with OpenGL here needs at least " +
+                     Megabytes(open_gl_need);
       return plan;
     }
   }

@@ -36,9 +36,8 @@ const char* EnvironmentOrUnset(const char* name) {
 }
 
 NoDisplay NoDisplayBecause(std::string_view reason) {
-  return NoDisplay("no display: " + std::string(reason) + " (DISPLAY " +
-                   EnvironmentOrUnset("DISPLAY") + ", WAYLAND_DISPLAY " +
-                   EnvironmentOrUnset("WAYLAND_DISPLAY") +
+  return NoDisplay(std::string(reason) + " (DISPLAY " + EnvironmentOrUnset("DISPLAY") +
+                   ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY") +
                    "; set one of them to a running desktop session)");
 }
 
