@@ -8,6 +8,7 @@
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
 #include "demo/screenshot_run.h"
+#include "demo/standard_streams.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
@@ -107,7 +108,14 @@ narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& setting
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (command.action == narrowfont::StartAction::kExit) {
+    // Help written to a closed stdout still fails, as it should.
+    return ReportCommandLine(command);
+  }
+  // Before anything opens a file or a socket (reading the command line opens nothing): a font
+  // file or the display's connection would otherwise take the number of a closed stream, and
+  // stderr's lines would land in it. A descriptor that cannot be filled leaves nowhere to say so.
+  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   if (command.action == narrowfont::StartAction::kExportFont) {
     narrowfont::LoadFont();
     const narrowfont::ExportOutcome exported =
