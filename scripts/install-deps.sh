@@ -7,11 +7,12 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    # The program alone: what `make`, `make run` and `make install` need.
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev" ;;
+    # The program alone: what `make`, `make run` and `make install` need (the window asks the X
+    # and Wayland client libraries itself, besides SDL).
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
     # The terminals the terminal tests run the program in, and xterm's 6x13 font.
     terminal) echo "tmux xterm xfonts-base" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;

@@ -9,6 +9,7 @@
 #include "demo/demonstration.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
+#include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "platform/front_end.h"
@@ -18,6 +19,9 @@
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
 namespace {
+
+// The status of a run that could not start (RunProgram has the others).
+constexpr int kFailureStatus = 1;
 
 void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
 
@@ -61,7 +65,7 @@ int WriteScreenshot(const std::string& path) {
     return 0;
   } catch (const std::exception& error) {
     Say(std::string("screenshot not saved: ") + error.what());
-    return 1;
+    return kFailureStatus;
   }
 }
 
@@ -73,7 +77,14 @@ narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& setting
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (command.action == narrowfont::StartAction::kExit) {
+    // Help written to a closed stdout still fails, as it should.
+    return ReportCommandLine(command);
+  }
+  // Before anything opens a file or a socket (reading the command line opens nothing): a font
+  // file or the display's connection would otherwise take the number of a closed stream, and
+  // stderr's lines would land in it. A descriptor that cannot be filled leaves nowhere to say so.
+  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   if (command.action == narrowfont::StartAction::kExportFont) {
     narrowfont::LoadFont();
     const narrowfont::ExportOutcome exported =

@@ -46,7 +46,8 @@ class NoDisplay : public ::testing::TestWithParam<Surroundings> {
 
 TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
   UnservedDisplay unserved;
-  ASSERT_TRUE(unserved.held()) << "no display of :90 to :99 could be held free";
+  ASSERT_TRUE(unserved.held()) << "no display of :" << kFaultDisplays.first
+                               << " to :" << kFaultDisplays.last << " could be held free";
   Launch launch;
   launch.arguments = {kProgram};
   // Nothing from the machine the test runs on may lead the program to a display after all.

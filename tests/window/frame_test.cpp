@@ -16,7 +16,21 @@ TEST(FrameGeometry, StartsAtTheLargestWholeMultipleOf640x480ThatFits) {
   } cases[] = {
       {{1920, 1080}, {1280, 960}},  {{1920, 1053}, {1280, 960}},  {{1920, 959}, {640, 480}},
       {{3840, 2160}, {2560, 1920}}, {{2560, 1440}, {1920, 1440}}, {{800, 600}, {640, 480}},
-      {{600, 400}, {640, 480}},     {{0, 0}, {640, 480}},
+      {{640, 480}, {640, 480}},     {{0, 0}, {640, 480}},         {{-1, 600}, {640, 480}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+// Below 640x480 the window shrinks below one to one rather than reach off the desktop.
+TEST(FrameGeometry, StartsAtTheLargest4To3SizeThatFitsASmallerDesktop) {
+  const struct {
+    Size usable, window;
+  } cases[] = {
+      {{600, 400}, {533, 400}}, {{320, 200}, {266, 200}}, {{320, 240}, {320, 240}},
+      {{640, 479}, {638, 479}}, {{639, 480}, {639, 479}}, {{200, 600}, {200, 150}},
+      {{1, 1}, {1, 1}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StartWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;

@@ -220,5 +220,37 @@ TEST(KeyTranslator, ACharacterKeyWaitsForItsTextThenFallsBackToItsKey) {
   EXPECT_EQ(keys.Take(), std::nullopt);
 }
 
+// A key held down from before the window had the keyboard: its auto-repeat is no key, with or
+// without text, until it is let go; other keys meanwhile, and the same key pressed again, count.
+TEST(KeyTranslator, ARepeatOfAPressTheWindowNeverSawIsNoKey) {
+  const struct {
+    const char* what;
+    SDL_Event down;
+    SDL_Event text;  // the text it types, or an empty one
+  } held[] = {
+      {"Enter", KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN), SDL_Event{}},
+      {"a letter", KeyDown(SDL_SCANCODE_A, 'a'), Text("a")},
+  };
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.what);
+    KeyTranslator keys;
+    keys.SkipNextPressUntilReleased();
+    SDL_Event repeat = h.down;
+    repeat.key.repeat = 1;
+    for (const SDL_Event& event : {h.down, h.text, repeat, h.text, repeat, h.text}) {
+      if (event.type != 0) keys.Feed(event);
+    }
+    keys.Feed(KeyDown(SDL_SCANCODE_F1, SDLK_F1));
+    keys.Feed(repeat);
+    keys.Expire(1000);
+    EXPECT_EQ(TakeAll(keys), std::vector<std::string>{Extended(0x3B)}) << "F1 alone";
+    keys.Feed(KeyUp(h.down.key.keysym.scancode, h.down.key.keysym.sym));
+    keys.Feed(h.down);
+    if (h.text.type != 0) keys.Feed(h.text);
+    keys.Expire(2000);
+    EXPECT_EQ(TakeAll(keys).size(), 1U) << "pressed again after it was let go";
+  }
+}
+
 }  // namespace
 }  // namespace narrowfont

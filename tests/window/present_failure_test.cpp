@@ -61,6 +61,7 @@ class PresentFailure : public ::testing::Test {
     window_.EnterGraphics();
     screen_.pixels.fill(1);
     ASSERT_TRUE(window_.ShowFrame(screen_, true)) << "the first frame did not get in";
+    notices_.clear();  // the start's own word that the offscreen driver shows nothing
   }
   void TearDown() override { window_.LeaveGraphics(); }
 

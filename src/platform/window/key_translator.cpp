@@ -150,11 +150,25 @@ std::vector<char32_t> DecodeUtf8(const char* text) {
 
 void KeyTranslator::Feed(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
+    if (skip_next_press_) {
+      skip_next_press_ = false;
+      skipped_ = event.key.keysym.scancode;
+    }
+    if (skipped_ == event.key.keysym.scancode) {
+      // Its text, if it types one, follows and goes with it.
+      if (awaiting_text_) ResolveWithoutText();
+      text_may_follow_ = true;
+      return;
+    }
     Press(event.key);
+  } else if (event.type == SDL_KEYUP) {
+    if (skipped_ == event.key.keysym.scancode) skipped_.reset();
   } else if (event.type == SDL_TEXTINPUT) {
     Text(event.text.text);
   }
 }
+
+void KeyTranslator::SkipNextPressUntilReleased() { skip_next_press_ = true; }
 
 void KeyTranslator::Press(const SDL_KeyboardEvent& key) {
   const SDL_Keysym& keysym = key.keysym;

@@ -34,6 +34,10 @@ class KeyTranslator {
   static constexpr std::uint32_t kTextWaitMs = 50;
 
   void Feed(const SDL_Event& event);
+  // The next key down is the auto-repeat of a press made before the window had the keyboard
+  // (the Enter that started the program, held a moment too long): no key for the program. It,
+  // its text and its further repeats are dropped until that key is let go.
+  void SkipNextPressUntilReleased();
   // Gives up waiting for a character that has not come by `now_ms` (SDL_GetTicks time).
   void Expire(std::uint32_t now_ms);
   // The oldest finished keystroke, if any.
@@ -49,6 +53,8 @@ class KeyTranslator {
   // The last press may still be followed by its text, which then belongs to it.
   bool text_may_follow_ = false;
   std::deque<Keystroke> ready_;
+  bool skip_next_press_ = false;
+  std::optional<SDL_Scancode> skipped_;  // held from before, until its key up
 };
 
 }  // namespace narrowfont

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -13,6 +14,10 @@
 #include "platform/picture/ega_png.h"
 #include "platform/picture/screenshot.h"
 #include "platform/screen/screen.h"
+#include "platform/window/address_space.h"
+#include "platform/window/display_diagnosis.h"
+#include "platform/window/held_stderr.h"
+#include "platform/window/wayland_probe.h"
 
 namespace narrowfont {
 namespace {
@@ -55,79 +60,64 @@ int NearestFactor(double ideal, int largest) {
   return ideal / below <= above / ideal ? below : above;
 }
 
-// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
-// would then wait for ever for a key that cannot come. They count only when asked for by name.
-bool IsUnwantedInvisibleDriver(std::string_view driver) {
-  if (driver != "offscreen" && driver != "dummy") return false;
+// Whether SDL_VIDEODRIVER names `driver`.
+bool AskedForByName(std::string_view driver) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked == nullptr) return true;
-  std::string_view names = asked;  // may be a list, separated by commas
+  std::string_view names = asked != nullptr ? asked : "";  // may be a list, separated by commas
   while (!names.empty()) {
     const std::size_t comma = names.find(',');
     const std::string_view name = names.substr(0, comma);
     if (name.size() == driver.size() &&
         SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) {
-      return false;
+      return true;
     }
     names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
   }
-  return true;
+  return false;
 }
 
-// Holds back what is written to stderr while it lives. Libraries probing for a display print
-// their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
-// line the program says when there is no display. Release() passes the held text on, for when a
-// display was found after all; Discard() drops it. Either restores stderr; so does the
-// destructor, passing the text on.
-class HeldStderr {
- public:
-  HeldStderr() {
-    std::fflush(stderr);
-    holder_ = memfd_create("narrowfont-stderr", MFD_CLOEXEC);
-    if (holder_ < 0) return;  // nothing is held back then, which is only noisier
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0 || dup2(holder_, STDERR_FILENO) < 0) {
-      if (saved_ >= 0) close(saved_);
-      close(holder_);
-      saved_ = holder_ = -1;
-    }
+// Whether SDL may have tried X11, as SDL_VIDEODRIVER allows.
+bool MayUseX11() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || *asked == '\0' || AskedForByName("x11");
+}
+
+// SDL has found no display: the reason that points the right way, if one is known; else the
+// general one, which asks for a display.
+NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && MayUseX11()) why = WhyTheXDisplayFails();
+  if (!why.empty()) return NoDisplay(passed_over + why);
+  return NoDisplayBecause(passed_over + sdl_reason);
+}
+
+// The display answered, but the window could not be made or drawn in.
+NoDisplay NoWindowOn(const char* driver, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+    why = WhyNoRendererOnX();
   }
-  ~HeldStderr() { Release(); }
-  HeldStderr(const HeldStderr&) = delete;
-  HeldStderr& operator=(const HeldStderr&) = delete;
+  if (why.empty()) why = "no renderer works on this display: " + sdl_reason;
+  return NoDisplay(why);
+}
 
-  void Release() { Restore(true); }
-  void Discard() { Restore(false); }
-
- private:
-  void Restore(bool pass_on) {
-    if (holder_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    if (pass_on && lseek(holder_, 0, SEEK_SET) == 0) {
-      char buffer[4096];
-      ssize_t got;
-      while ((got = read(holder_, buffer, sizeof buffer)) > 0) {
-        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
-      }
-    }
-    close(holder_);
-    saved_ = holder_ = -1;
-  }
-
-  int saved_ = -1;   // the real stderr
-  int holder_ = -1;  // an anonymous file taking its place
-};
+// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
+// would then wait for ever for a key that cannot come. They count only when asked for by name.
+bool IsUnwantedInvisibleDriver(std::string_view driver) {
+  return IsWindowlessDriver(driver) && !AskedForByName(driver);
+}
 
 }  // namespace
 
 Size StartWindowSize(Size usable, int scale) {
-  const int factor =
-      scale > 0
-          ? scale
-          : std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
-  return {kMonitorWidth * factor, kMonitorHeight * factor};
+  if (scale > 0) return {kMonitorWidth * scale, kMonitorHeight * scale};
+  if (usable.width <= 0 || usable.height <= 0) return {kMonitorWidth, kMonitorHeight};
+  const int factor = std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight);
+  if (factor >= 1) return {kMonitorWidth * factor, kMonitorHeight * factor};
+  // A desktop smaller than the monitor: all of it that is 4:3, so that the title and the clock
+  // are on the screen, shrunk below one to one.
+  const Box fits = PictureBox(usable);
+  return {std::max(fits.width, 1), std::max(fits.height, 1)};
 }
 
 Box PictureBox(Size drawable) {
@@ -194,35 +184,68 @@ void WindowFrontEnd::OpenWindow() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   HeldStderr probing;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  // Said along with the reason nothing else worked either.
+  std::string passed_over;
+  try {
+    if (const auto seatless = KeepSdlOffASeatlessCompositor(asked != nullptr ? asked : "")) {
+      passed_over = *seatless + "; ";
+    }
+  } catch (const NoDisplay& error) {
+    probing.Discard();
+    throw NoDisplayBecause(error.what());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string reason = SDL_GetError();
     probing.Discard();
-    throw NoDisplayBecause(reason);
+    throw NoDisplayFound(passed_over, reason);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || IsUnwantedInvisibleDriver(driver)) {
     const std::string name = driver != nullptr ? driver : "none";
     SDL_Quit();
     probing.Discard();
-    throw NoDisplayBecause("SDL found only its invisible \"" + name + "\" video driver");
+    throw NoDisplayFound(passed_over, "SDL found only its invisible \"" + name + "\" video driver");
   }
   probing.Release();
+  if (IsWindowlessDriver(driver)) {
+    notice_("the \"" + std::string(driver) + "\" video driver shows no window: nothing will be " +
+            "visible; end the program with Ctrl+C or kill " + std::to_string(getpid()));
+  }
+  if (SDL_strcasecmp(driver, "x11") == 0)
+    lost_x_display_ = std::make_unique<LostXDisplayReport>(notice_);
+
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(0, &desktop);
+  try {
+    FitRenderingToAddressSpace(driver, static_cast<std::uint64_t>(std::max(desktop.w, 0)) *
+                                           static_cast<std::uint64_t>(std::max(desktop.h, 0)));
+  } catch (const NoDisplay&) {
+    SDL_Quit();
+    throw;  // the display is not to blame
+  }
 
   SDL_Rect usable{0, 0, 0, 0};
-  SDL_GetDisplayUsableBounds(0, &usable);
+  const bool told = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
   // A fullscreen start keeps this size for the window that Alt+Enter gives back.
   const Size size = StartWindowSize({usable.w, usable.h}, options_.scale);
+  // Centred on what is usable, not on the whole screen, whose edges a panel may cover.
+  const int x = told ? usable.x + (usable.w - size.width) / 2 : SDL_WINDOWPOS_CENTERED;
+  const int y = told ? usable.y + (usable.h - size.height) / 2 : SDL_WINDOWPOS_CENTERED;
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height, flags);
+  window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
+    lost_x_display_.reset();
     SDL_Quit();
-    throw NoDisplayBecause(reason);
+    throw NoWindowOn(driver, reason);
   }
   OpenRenderer();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
+  // The X events behind the keys, to tell a key held from before from a new press.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  NoteKeysHeldUnseen();
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
@@ -237,8 +260,9 @@ void WindowFrontEnd::OpenRenderer() {
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !MakeFrameTexture()) {
     const std::string reason = SDL_GetError();
+    const NoDisplay why = NoWindowOn(SDL_GetCurrentVideoDriver(), reason);
     CloseWindow();
-    throw NoDisplayBecause("cannot draw in the window: " + reason);
+    throw why;
   }
 }
 
@@ -254,6 +278,7 @@ void WindowFrontEnd::CloseWindow() {
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+  lost_x_display_.reset();
 }
 
 bool WindowFrontEnd::MakeFrameTexture() {
@@ -411,6 +436,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           close_requested_ = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          NoteKeysHeldUnseen();
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           FollowDisplay();
           redraw_ = true;
@@ -425,6 +453,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         default:
           break;
       }
+      break;
+    case SDL_SYSWMEVENT:
+      WatchForUnseenRepeat(*event.syswm.msg);
       break;
     case SDL_RENDER_DEVICE_RESET:
       ResetTextures();
@@ -474,6 +505,43 @@ void WindowFrontEnd::RestoreTitleWhenDue() {
   if (!title_restore_at_ || PresentClock::now() < *title_restore_at_) return;
   SDL_SetWindowTitle(window_, kTitle);
   title_restore_at_.reset();
+}
+
+// The X server repeats a key held down to whichever window has the keyboard, also when the press
+// went elsewhere (the Enter that started the program from a terminal, held a moment too long),
+// and SDL counts the first repeat as a new press. So the keys down when the window gets the
+// keyboard are noted, and their repeats dropped until they are let go. Other video drivers
+// repeat only presses the window saw.
+void WindowFrontEnd::NoteKeysHeldUnseen() {
+  held_unseen_.reset();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  char keys[32];
+  held_unseen_asked_ = NextRequest(info.info.x11.display);
+  XQueryKeymap(info.info.x11.display, keys);
+  for (std::size_t code = 0; code < held_unseen_.size(); ++code) {
+    if ((keys[code / 8] >> (code % 8)) & 1) held_unseen_.set(code);
+  }
+}
+
+// SDL passes on each X event just before the key events it makes of it. A press the server made
+// before it answered which keys were down is the press itself, come with the keyboard (xdotool
+// focuses a window and types at once); a press of a key still down made after that can only be
+// its repeat.
+void WindowFrontEnd::WatchForUnseenRepeat(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type != KeyPress && event.type != KeyRelease) return;
+  const unsigned code = event.xkey.keycode;
+  if (code >= held_unseen_.size() || !held_unseen_.test(code)) return;
+  held_unseen_.reset(code);
+  if (event.type == KeyPress && event.xkey.serial >= held_unseen_asked_) {
+    keys_.SkipNextPressUntilReleased();
+  }
 }
 
 // Pacing follows the display the window is on; one that does not tell its rate counts as 60 Hz.

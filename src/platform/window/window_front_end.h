@@ -2,17 +2,21 @@
 
 #include <SDL_events.h>
 #include <SDL_render.h>
+#include <SDL_syswm.h>
 #include <SDL_video.h>
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/picture/ega_palette.h"
+#include "platform/window/display_diagnosis.h"
 #include "platform/window/key_translator.h"
 
 namespace narrowfont {
@@ -34,8 +38,9 @@ struct Box {
 // The window's arithmetic, apart so it can be checked without a display.
 
 // The first window size: `scale` times 640x480 when asked for, else the largest whole multiple
-// of 640x480 that fits the usable desktop, at least 1x, so the picture starts at an even scale
-// and 4:3 like the monitor it stands for.
+// of 640x480 that fits the usable desktop, so the picture starts at an even scale and 4:3 like
+// the monitor it stands for; on a desktop smaller than 640x480 the largest 4:3 size that fits;
+// 640x480 when the desktop's size is unknown.
 Size StartWindowSize(Size usable, int scale = 0);
 
 // The largest 4:3 box centred in the window's drawable area; the rest is black bars.
@@ -139,6 +144,8 @@ class WindowFrontEnd : public FrontEnd {
   std::optional<KeyEvent> NextProgramKey();
   void RunHostKey(HostKey key);
   void FollowDisplay();
+  void NoteKeysHeldUnseen();
+  void WatchForUnseenRepeat(const SDL_SysWMmsg& message);
 
   Notice notice_;
   Notice report_;
@@ -163,6 +170,11 @@ class WindowFrontEnd : public FrontEnd {
   bool redraw_ = false;
   bool frame_pending_ = false;
   bool close_requested_ = false;
+  std::unique_ptr<LostXDisplayReport> lost_x_display_;  // while the window is on X11
+  // X key codes down when the window got the keyboard, whose press it never saw, and the number
+  // of the request that asked: X events made after it carry that number or a higher one.
+  std::bitset<256> held_unseen_;
+  unsigned long held_unseen_asked_ = 0;
 };
 
 }  // namespace narrowfont
