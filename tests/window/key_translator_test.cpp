@@ -1,10 +1,10 @@
-#include "platform/window/key_translator.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {
@@ -40,9 +40,9 @@ std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan
 const std::string kScreenshot = "<screenshot>";
 const std::string kFullscreen = "<fullscreen>";
 
-std::vector<std::string> TakeAll(KeyTranslator& keys) {
+std::vector<std::string> TakeAll(KeyTranslator& keys, std::uint32_t now_ms) {
   std::vector<std::string> texts;
-  while (const auto keystroke = keys.Take()) {
+  while (const auto keystroke = keys.Take(now_ms)) {
     switch (keystroke->host) {
       case HostKey::kScreenshot:
         texts.push_back(kScreenshot);
@@ -174,9 +174,10 @@ TEST(KeyTranslator, TurnsEventsIntoTheTextsAPcKeyboardGives) {
 
       // Keys the BIOS has no code for still end the wait: 0xE0 (Pause 0xE1) and their scan code.
       {"keys of later keyboards",
-       {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE), KeyDown(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION),
-        KeyDown(SDL_SCANCODE_F13, SDLK_F13), KeyDown(SDL_SCANCODE_F24, SDLK_F24),
-        KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP), KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
+       {KeyDown(SDL_SCANCODE_PAUSE, SDLK_PAUSE),
+        KeyDown(SDL_SCANCODE_APPLICATION, SDLK_APPLICATION), KeyDown(SDL_SCANCODE_F13, SDLK_F13),
+        KeyDown(SDL_SCANCODE_F24, SDLK_F24), KeyDown(SDL_SCANCODE_VOLUMEUP, SDLK_VOLUMEUP),
+        KeyDown(SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY),
         KeyDown(SDL_SCANCODE_AC_BACK, SDLK_AC_BACK), KeyDown(SDL_SCANCODE_HELP, SDLK_HELP)},
        {"\xE1\x45", "\xE0\x5D", "\xE0\x64", "\xE0\x76", "\xE0\x30", "\xE0\x22", "\xE0\x6A",
         std::string("\xE0\0", 2)}},
@@ -200,8 +201,7 @@ TEST(KeyTranslator, TurnsEventsIntoTheTextsAPcKeyboardGives) {
   for (const KeyCase& c : cases) {
     KeyTranslator keys;
     for (const SDL_Event& event : c.events) keys.Feed(event);
-    keys.Expire(1000);
-    EXPECT_EQ(TakeAll(keys), c.texts) << c.what;
+    EXPECT_EQ(TakeAll(keys, 1000), c.texts) << c.what;
   }
 }
 
@@ -210,13 +210,11 @@ TEST(KeyTranslator, ACharacterKeyWaitsForItsTextThenFallsBackToItsKey) {
   press.key.timestamp = 5000;
   KeyTranslator keys;
   keys.Feed(press);
-  keys.Expire(5000 + KeyTranslator::kTextWaitMs - 1);
-  EXPECT_EQ(keys.Take(), std::nullopt);
-  keys.Expire(5000 + KeyTranslator::kTextWaitMs);
-  EXPECT_EQ(TakeAll(keys), std::vector<std::string>{"G"});
+  EXPECT_EQ(keys.Take(5000 + KeyTranslator::kTextWaitMs - 1), std::nullopt);
+  EXPECT_EQ(TakeAll(keys, 5000 + KeyTranslator::kTextWaitMs), std::vector<std::string>{"G"});
   // The text turning up late belongs to the press already given, not to a new one.
   keys.Feed(Text("G"));
-  EXPECT_EQ(keys.Take(), std::nullopt);
+  EXPECT_EQ(keys.Take(6000), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "platform/picture/ega_png.h"
@@ -54,6 +55,120 @@ bool IsUnwantedInvisibleDriver(std::string_view driver) {
   }
   return true;
 }
+
+// clang-format off
+constexpr std::pair<SDL_Scancode, PcKey> kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, PcKey::kEscape},
+    {SDL_SCANCODE_1, PcKey::kDigit1}, {SDL_SCANCODE_2, PcKey::kDigit2},
+    {SDL_SCANCODE_3, PcKey::kDigit3}, {SDL_SCANCODE_4, PcKey::kDigit4},
+    {SDL_SCANCODE_5, PcKey::kDigit5}, {SDL_SCANCODE_6, PcKey::kDigit6},
+    {SDL_SCANCODE_7, PcKey::kDigit7}, {SDL_SCANCODE_8, PcKey::kDigit8},
+    {SDL_SCANCODE_9, PcKey::kDigit9}, {SDL_SCANCODE_0, PcKey::kDigit0},
+    {SDL_SCANCODE_MINUS, PcKey::kMinus}, {SDL_SCANCODE_EQUALS, PcKey::kEqual},
+    {SDL_SCANCODE_BACKSPACE, PcKey::kBackspace}, {SDL_SCANCODE_TAB, PcKey::kTab},
+    {SDL_SCANCODE_Q, PcKey::kQ}, {SDL_SCANCODE_W, PcKey::kW}, {SDL_SCANCODE_E, PcKey::kE},
+    {SDL_SCANCODE_R, PcKey::kR}, {SDL_SCANCODE_T, PcKey::kT}, {SDL_SCANCODE_Y, PcKey::kY},
+    {SDL_SCANCODE_U, PcKey::kU}, {SDL_SCANCODE_I, PcKey::kI}, {SDL_SCANCODE_O, PcKey::kO},
+    {SDL_SCANCODE_P, PcKey::kP}, {SDL_SCANCODE_LEFTBRACKET, PcKey::kBracketLeft},
+    {SDL_SCANCODE_RIGHTBRACKET, PcKey::kBracketRight}, {SDL_SCANCODE_RETURN, PcKey::kEnter},
+    {SDL_SCANCODE_A, PcKey::kA}, {SDL_SCANCODE_S, PcKey::kS}, {SDL_SCANCODE_D, PcKey::kD},
+    {SDL_SCANCODE_F, PcKey::kF}, {SDL_SCANCODE_G, PcKey::kG}, {SDL_SCANCODE_H, PcKey::kH},
+    {SDL_SCANCODE_J, PcKey::kJ}, {SDL_SCANCODE_K, PcKey::kK}, {SDL_SCANCODE_L, PcKey::kL},
+    {SDL_SCANCODE_SEMICOLON, PcKey::kSemicolon}, {SDL_SCANCODE_APOSTROPHE, PcKey::kQuote},
+    {SDL_SCANCODE_GRAVE, PcKey::kBackquote}, {SDL_SCANCODE_BACKSLASH, PcKey::kBackslash},
+    {SDL_SCANCODE_NONUSHASH, PcKey::kBackslash},
+    {SDL_SCANCODE_NONUSBACKSLASH, PcKey::kIntlBackslash},
+    {SDL_SCANCODE_Z, PcKey::kZ}, {SDL_SCANCODE_X, PcKey::kX}, {SDL_SCANCODE_C, PcKey::kC},
+    {SDL_SCANCODE_V, PcKey::kV}, {SDL_SCANCODE_B, PcKey::kB}, {SDL_SCANCODE_N, PcKey::kN},
+    {SDL_SCANCODE_M, PcKey::kM}, {SDL_SCANCODE_COMMA, PcKey::kComma},
+    {SDL_SCANCODE_PERIOD, PcKey::kPeriod}, {SDL_SCANCODE_SLASH, PcKey::kSlash},
+    {SDL_SCANCODE_SPACE, PcKey::kSpace},
+    {SDL_SCANCODE_INTERNATIONAL1, PcKey::kIntlRo}, {SDL_SCANCODE_INTERNATIONAL2, PcKey::kKanaMode},
+    {SDL_SCANCODE_INTERNATIONAL3, PcKey::kIntlYen}, {SDL_SCANCODE_INTERNATIONAL4, PcKey::kConvert},
+    {SDL_SCANCODE_INTERNATIONAL5, PcKey::kNonConvert},
+    {SDL_SCANCODE_F1, PcKey::kF1}, {SDL_SCANCODE_F2, PcKey::kF2}, {SDL_SCANCODE_F3, PcKey::kF3},
+    {SDL_SCANCODE_F4, PcKey::kF4}, {SDL_SCANCODE_F5, PcKey::kF5}, {SDL_SCANCODE_F6, PcKey::kF6},
+    {SDL_SCANCODE_F7, PcKey::kF7}, {SDL_SCANCODE_F8, PcKey::kF8}, {SDL_SCANCODE_F9, PcKey::kF9},
+    {SDL_SCANCODE_F10, PcKey::kF10}, {SDL_SCANCODE_F11, PcKey::kF11},
+    {SDL_SCANCODE_F12, PcKey::kF12}, {SDL_SCANCODE_F13, PcKey::kF13},
+    {SDL_SCANCODE_F14, PcKey::kF14}, {SDL_SCANCODE_F15, PcKey::kF15},
+    {SDL_SCANCODE_F16, PcKey::kF16}, {SDL_SCANCODE_F17, PcKey::kF17},
+    {SDL_SCANCODE_F18, PcKey::kF18}, {SDL_SCANCODE_F19, PcKey::kF19},
+    {SDL_SCANCODE_F20, PcKey::kF20}, {SDL_SCANCODE_F21, PcKey::kF21},
+    {SDL_SCANCODE_F22, PcKey::kF22}, {SDL_SCANCODE_F23, PcKey::kF23},
+    {SDL_SCANCODE_F24, PcKey::kF24},
+    {SDL_SCANCODE_INSERT, PcKey::kInsert}, {SDL_SCANCODE_DELETE, PcKey::kDelete},
+    {SDL_SCANCODE_HOME, PcKey::kHome}, {SDL_SCANCODE_END, PcKey::kEnd},
+    {SDL_SCANCODE_PAGEUP, PcKey::kPageUp}, {SDL_SCANCODE_PAGEDOWN, PcKey::kPageDown},
+    {SDL_SCANCODE_UP, PcKey::kArrowUp}, {SDL_SCANCODE_DOWN, PcKey::kArrowDown},
+    {SDL_SCANCODE_LEFT, PcKey::kArrowLeft}, {SDL_SCANCODE_RIGHT, PcKey::kArrowRight},
+    {SDL_SCANCODE_KP_0, PcKey::kNumpad0}, {SDL_SCANCODE_KP_1, PcKey::kNumpad1},
+    {SDL_SCANCODE_KP_2, PcKey::kNumpad2}, {SDL_SCANCODE_KP_3, PcKey::kNumpad3},
+    {SDL_SCANCODE_KP_4, PcKey::kNumpad4}, {SDL_SCANCODE_KP_5, PcKey::kNumpad5},
+    {SDL_SCANCODE_KP_6, PcKey::kNumpad6}, {SDL_SCANCODE_KP_7, PcKey::kNumpad7},
+    {SDL_SCANCODE_KP_8, PcKey::kNumpad8}, {SDL_SCANCODE_KP_9, PcKey::kNumpad9},
+    {SDL_SCANCODE_KP_PERIOD, PcKey::kNumpadDecimal}, {SDL_SCANCODE_KP_ENTER, PcKey::kNumpadEnter},
+    {SDL_SCANCODE_KP_PLUS, PcKey::kNumpadAdd}, {SDL_SCANCODE_KP_MINUS, PcKey::kNumpadSubtract},
+    {SDL_SCANCODE_KP_MULTIPLY, PcKey::kNumpadMultiply},
+    {SDL_SCANCODE_KP_DIVIDE, PcKey::kNumpadDivide},
+    {SDL_SCANCODE_PRINTSCREEN, PcKey::kPrintScreen}, {SDL_SCANCODE_PAUSE, PcKey::kPause},
+    {SDL_SCANCODE_APPLICATION, PcKey::kContextMenu}, {SDL_SCANCODE_MENU, PcKey::kContextMenu},
+    {SDL_SCANCODE_LSHIFT, PcKey::kShiftLeft}, {SDL_SCANCODE_RSHIFT, PcKey::kShiftRight},
+    {SDL_SCANCODE_LCTRL, PcKey::kControlLeft}, {SDL_SCANCODE_RCTRL, PcKey::kControlRight},
+    {SDL_SCANCODE_LALT, PcKey::kAltLeft}, {SDL_SCANCODE_RALT, PcKey::kAltRight},
+    {SDL_SCANCODE_MODE, PcKey::kAltGraph}, {SDL_SCANCODE_LGUI, PcKey::kMetaLeft},
+    {SDL_SCANCODE_RGUI, PcKey::kMetaRight}, {SDL_SCANCODE_CAPSLOCK, PcKey::kCapsLock},
+    {SDL_SCANCODE_NUMLOCKCLEAR, PcKey::kNumLock}, {SDL_SCANCODE_SCROLLLOCK, PcKey::kScrollLock},
+    {SDL_SCANCODE_MUTE, PcKey::kAudioVolumeMute}, {SDL_SCANCODE_AUDIOMUTE, PcKey::kAudioVolumeMute},
+    {SDL_SCANCODE_VOLUMEDOWN, PcKey::kAudioVolumeDown},
+    {SDL_SCANCODE_VOLUMEUP, PcKey::kAudioVolumeUp},
+    {SDL_SCANCODE_AUDIOPLAY, PcKey::kMediaPlayPause}, {SDL_SCANCODE_AUDIOSTOP, PcKey::kMediaStop},
+    {SDL_SCANCODE_AUDIONEXT, PcKey::kMediaTrackNext},
+    {SDL_SCANCODE_AUDIOPREV, PcKey::kMediaTrackPrevious},
+    {SDL_SCANCODE_MEDIASELECT, PcKey::kMediaSelect}, {SDL_SCANCODE_AC_SEARCH, PcKey::kBrowserSearch},
+    {SDL_SCANCODE_AC_HOME, PcKey::kBrowserHome}, {SDL_SCANCODE_WWW, PcKey::kBrowserHome},
+    {SDL_SCANCODE_AC_BACK, PcKey::kBrowserBack}, {SDL_SCANCODE_AC_FORWARD, PcKey::kBrowserForward},
+    {SDL_SCANCODE_AC_STOP, PcKey::kBrowserStop}, {SDL_SCANCODE_AC_REFRESH, PcKey::kBrowserRefresh},
+    {SDL_SCANCODE_AC_BOOKMARKS, PcKey::kBrowserFavorites}, {SDL_SCANCODE_MAIL, PcKey::kLaunchMail},
+    {SDL_SCANCODE_COMPUTER, PcKey::kLaunchApp1}, {SDL_SCANCODE_CALCULATOR, PcKey::kLaunchApp2},
+    {SDL_SCANCODE_POWER, PcKey::kPower}, {SDL_SCANCODE_SLEEP, PcKey::kSleep},
+};
+// clang-format on
+
+// The table by SDL key position, so a press finds its PC key with one index.
+constexpr std::array<PcKey, SDL_NUM_SCANCODES> kPcKeyAt = [] {
+  std::array<PcKey, SDL_NUM_SCANCODES> at{};
+  at.fill(PcKey::kOther);
+  for (const auto& [sdl, pc] : kKeys) at[sdl] = pc;
+  return at;
+}();
+
+// The character a key types by itself, with Shift and Caps Lock for letters; 0 if none. The
+// keypad's digits and point type theirs whatever the layout says (its operators have fixed codes).
+char32_t KeyCharacter(const SDL_Keysym& keysym) {
+  if (keysym.scancode == SDL_SCANCODE_KP_PERIOD) return U'.';
+  if (keysym.scancode == SDL_SCANCODE_KP_0) return U'0';
+  if (keysym.scancode >= SDL_SCANCODE_KP_1 && keysym.scancode <= SDL_SCANCODE_KP_9) {
+    return U'1' + static_cast<char32_t>(keysym.scancode - SDL_SCANCODE_KP_1);
+  }
+  const SDL_Keycode sym = keysym.sym;
+  if (sym < 32 || sym == 127 || sym >= 0x110000) return 0;
+  const bool upper = ((keysym.mod & KMOD_SHIFT) != 0) != ((keysym.mod & KMOD_CAPS) != 0);
+  if (upper && sym >= 'a' && sym <= 'z') return static_cast<char32_t>(sym - 'a' + 'A');
+  return static_cast<char32_t>(sym);
+}
+
+// Whether Alt left the key's own character alone. AltGr, which SDL reports as right Alt, types
+// another character instead, and that character is then what the press gives, without Alt.
+bool IsOwnCharacter(const SDL_Keysym& keysym, char32_t typed) {
+  const SDL_Keycode sym = keysym.sym;
+  if (sym < 32 || sym >= 0x110000) return false;
+  const char32_t lower = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
+  return lower == static_cast<char32_t>(sym) || typed == static_cast<char32_t>(sym);
+}
+
+// SDL's UTF-32 in this machine's byte order, so its units are code points as they stand.
+constexpr const char* kNativeUtf32 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
 
 // Holds back what is written to stderr while it lives. Libraries probing for a display print
 // their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
@@ -102,6 +217,73 @@ class HeldStderr {
 };
 
 }  // namespace
+
+void KeyTranslator::Feed(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN) {
+    const SDL_Keysym& keysym = event.key.keysym;
+    const Uint16 mod = keysym.mod;
+    const PcKey key =
+        keysym.scancode < SDL_NUM_SCANCODES ? kPcKeyAt[keysym.scancode] : PcKey::kOther;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    KeyEvent press{key,
+                   {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt, (mod & KMOD_NUM) != 0}};
+    const KeyKind kind = KindOf(key, press.held);
+    // Modifiers and locks are no press to the program, nor do they part a press from its text.
+    if (kind == KeyKind::kModifier) return;
+    if (awaiting_text_) ResolveWithoutText();
+    text_may_follow_ = true;
+    // Holding a host key down must not fill the directory with screenshots or flicker.
+    const HostKey host = key == PcKey::kPrintScreen    ? HostKey::kScreenshot
+                         : key == PcKey::kEnter && alt ? HostKey::kToggleFullscreen
+                                                       : HostKey::kNone;
+    if (host != HostKey::kNone) {
+      if (event.key.repeat == 0) ready_.push_back({{}, host});
+    } else if (kind == KeyKind::kFixed) {
+      ready_.push_back({press});
+    } else if (press.held.ctrl && !alt && keysym.sym >= 'a' && keysym.sym <= 'z') {
+      press.typed = static_cast<char32_t>(keysym.sym);
+      ready_.push_back({press});
+    } else {
+      awaiting_text_ = AwaitedPress{press, keysym, event.key.timestamp};
+    }
+  } else if (event.type == SDL_TEXTINPUT) {
+    const std::unique_ptr<char, decltype(&SDL_free)> utf32(
+        SDL_iconv_string(kNativeUtf32, "UTF-8", event.text.text, SDL_strlen(event.text.text) + 1),
+        SDL_free);
+    const auto* characters = reinterpret_cast<const char32_t*>(utf32.get());
+    if (characters == nullptr || *characters == 0) return;
+    if (awaiting_text_) {
+      // One press, one text: a layout that types several characters at once gives the first.
+      KeyEvent press = awaiting_text_->press;
+      press.typed = characters[0];
+      press.held.alt = press.held.alt && IsOwnCharacter(awaiting_text_->keysym, press.typed);
+      awaiting_text_.reset();
+      text_may_follow_ = false;
+      ready_.push_back({press});
+    } else if (text_may_follow_) {
+      // The text of a press that has already given its code (Ctrl+1 types "1" as well) or whose
+      // wait for it ran out.
+      text_may_follow_ = false;
+    } else {
+      for (; *characters != 0; ++characters) ready_.push_back({TypedKey(*characters)});
+    }
+  }
+}
+
+void KeyTranslator::ResolveWithoutText() {
+  KeyEvent press = awaiting_text_->press;
+  press.typed = KeyCharacter(awaiting_text_->keysym);
+  awaiting_text_.reset();
+  ready_.push_back({press});
+}
+
+std::optional<Keystroke> KeyTranslator::Take(std::uint32_t now_ms) {
+  if (awaiting_text_ && now_ms - awaiting_text_->timestamp >= kTextWaitMs) ResolveWithoutText();
+  if (ready_.empty()) return std::nullopt;
+  Keystroke keystroke = std::move(ready_.front());
+  ready_.pop_front();
+  return keystroke;
+}
 
 Size StartWindowSize(Size usable) {
   const int factor =
@@ -299,37 +481,35 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   return true;
 }
 
+// Reads what has come. With nothing for the program waiting, the wait for the next event is
+// what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
+// frame that waits for its turn at the display.
 std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
-  if (window_ != nullptr) PumpEvents(may_idle);
+  SDL_Event event;
+  while (window_ != nullptr && SDL_PollEvent(&event)) HandleEvent(event);
+  bool idle = window_ != nullptr && may_idle && !close_requested_ && !redraw_;
+  if (idle && frame_pending_ && last_present_) {
+    idle = *last_present_ + refresh_interval_ - PresentClock::now() >=
+           std::chrono::milliseconds(kIdleWaitMs);
+  }
+  if (idle && SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+    HandleEvent(event);
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+  }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
     throw EndedBySignal(signal_number);
   }
   if (window_ == nullptr) return std::nullopt;
-  keys_.Expire(static_cast<Uint32>(SDL_GetTicks64()));
-  if (auto key = NextProgramKey()) return key;
+  while (const auto keystroke = keys_.Take(static_cast<Uint32>(SDL_GetTicks64()))) {
+    if (keystroke->host == HostKey::kNone) return keystroke->press;
+    RunHostKey(keystroke->host);
+  }
   if (close_requested_) {
     close_requested_ = false;
     return KeyEvent{kCloseKey, {}, 0};
   }
   return std::nullopt;
-}
-
-// Reads what has come. With nothing for the program waiting, the wait for the next event is
-// what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
-// frame that waits for its turn at the display.
-void WindowFrontEnd::PumpEvents(bool may_idle) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
-  if (!may_idle || close_requested_ || redraw_) return;
-  if (frame_pending_ && last_present_) {
-    const auto wait = *last_present_ + refresh_interval_ - PresentClock::now();
-    if (wait < std::chrono::milliseconds(kIdleWaitMs)) return;
-  }
-  if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-    HandleEvent(event);
-    while (SDL_PollEvent(&event)) HandleEvent(event);
-  }
 }
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
@@ -368,14 +548,6 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       keys_.Feed(event);
       break;
   }
-}
-
-std::optional<KeyEvent> WindowFrontEnd::NextProgramKey() {
-  while (const auto keystroke = keys_.Take()) {
-    if (keystroke->host == HostKey::kNone) return keystroke->press;
-    RunHostKey(keystroke->host);
-  }
-  return std::nullopt;
 }
 
 void WindowFrontEnd::RunHostKey(HostKey key) {

@@ -7,15 +7,54 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <utility>
 
 #include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/picture/ega_palette.h"
-#include "platform/window/key_translator.h"
 
 namespace narrowfont {
+
+// Keys the window keeps for itself; the program never sees them.
+enum class HostKey { kNone, kScreenshot, kToggleFullscreen };
+
+// One press as the window passes it on: a press for the program, or a host key.
+struct Keystroke {
+  KeyEvent press;
+  HostKey host = HostKey::kNone;
+
+  bool operator==(const Keystroke&) const = default;
+};
+
+// Turns the window's key events into presses of the PC keyboard, one press each. A character
+// key's character comes in the SDL_TEXTINPUT that follows its SDL_KEYDOWN, which is what knows
+// the layout, dead keys and AltGr; the press waits for it, and one whose text does not come
+// within kTextWaitMs (text input off, an input method keeping it) falls back to its key.
+// Pure: no display needed, so it is tested on hand-made events.
+class KeyTranslator {
+ public:
+  static constexpr std::uint32_t kTextWaitMs = 50;
+
+  void Feed(const SDL_Event& event);
+  // The oldest finished keystroke at `now_ms` (SDL_GetTicks time), if any. A press still
+  // waiting for its character by then is given without it.
+  std::optional<Keystroke> Take(std::uint32_t now_ms);
+
+ private:
+  struct AwaitedPress {
+    KeyEvent press;  // all but the character
+    SDL_Keysym keysym;
+    std::uint32_t timestamp;
+  };
+  void ResolveWithoutText();
+
+  std::optional<AwaitedPress> awaiting_text_;
+  // The last press may still be followed by its text, which then belongs to it.
+  bool text_may_follow_ = false;
+  std::deque<Keystroke> ready_;
+};
 
 struct Size {
   int width = 0;
@@ -109,9 +148,7 @@ class WindowFrontEnd : public FrontEnd {
   bool MakeFrameTexture();
   void FitScaledTexture(Size size);
   void ResetTextures();
-  void PumpEvents(bool may_idle);
   void HandleEvent(const SDL_Event& event);
-  std::optional<KeyEvent> NextProgramKey();
   void RunHostKey(HostKey key);
   void FollowDisplay();
 
