@@ -1,5 +1,10 @@
-# The commands a user types. The build itself is CMake's; this file sets it up and runs it.
-BUILD_DIR ?= build
+# The commands a user types. The build itself is CMake's: each tree is a preset of
+# CMakePresets.json, which this file configures, builds and tests by name.
+# build/ holds the program alone, for make, make run, make install and the package; the test
+# suites build in build-test/, so a user who only runs the program never needs GoogleTest or an
+# X client library, and switching between the two never rebuilds either.
+BUILD_DIR := build
+TEST_BUILD_DIR := build-test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -9,15 +14,20 @@ CMAKE_FLAGS ?=
 
 all: build
 
-# Configured afresh each time (it takes a moment): packages installed since the last run are found.
+# Configures and builds a preset's tree. Configured afresh each time (it takes a moment):
+# packages installed since the last run are found.
+define build_preset
+	@cmake --preset $(1) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset $(1) -j $(JOBS)
+endef
+
 configure:
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset default -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 build:
 	@scripts/install-deps.sh build
 	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS)
 
 run: build
 	@$(BUILD_DIR)/narrowfont
@@ -27,44 +37,40 @@ run: build
 # Everything it needs is installed first, in one go.
 test:
 	@scripts/install-deps.sh build test fuzz package package-test
-	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	$(call build_preset,test)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
 	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset test -j $(JOBS)
 
-# Everything but the tests in a real X server, whose graphics libraries are not ours to check.
 test-sanitized:
 	@scripts/install-deps.sh build test
-	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
-	@cmake --build build-sanitized -j $(JOBS)
-	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE e2e
+	$(call build_preset,sanitized)
+	@ctest --preset sanitized -j $(JOBS)
 
 bench:
 	@scripts/install-deps.sh build bench
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=OFF \
-	  -DNARROWFONT_BENCH=ON >/dev/null
-	@cmake --build build-bench -j $(JOBS)
+	$(call build_preset,bench)
 	@bench/run.sh build-bench
 
 fuzz:
 	@scripts/install-deps.sh build fuzz
 	@scripts/fuzz.sh $(or $(FUZZ_SECONDS),60)
 
-# Memcheck over the headless suite.
+# Memcheck over the headless suites.
 valgrind:
 	@scripts/install-deps.sh build test
-	@scripts/valgrind.sh
+	$(call build_preset,memcheck)
+	@# Dashboard mode reads its settings from the tree it runs in, which a test preset does not set.
+	@cd build-memcheck && ctest -T memcheck --output-on-failure -j $(JOBS)
 
 soak:
 	@scripts/install-deps.sh build test
-	@$(MAKE) --no-print-directory build
-	@tests/soak/run.sh $(BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
+	$(call build_preset,test)
+	@tests/soak/run.sh $(TEST_BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
 install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
@@ -77,4 +83,5 @@ test-package: package
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf --one-file-system $(BUILD_DIR) build-sanitized build-bench build-fuzz build-rel
+	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-memcheck \
+	  build-bench build-fuzz
