@@ -10,7 +10,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
-.PHONY: all configure build run test test-sanitized bench fuzz valgrind soak install package test-package clean
+# make fonts: every font file in $(BUILD_DIR)/fonts/.
+.PHONY: all configure build fonts run test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -29,6 +30,12 @@ build:
 	@$(MAKE) --no-print-directory configure
 	@cmake --build --preset default -j $(JOBS)
 
+fonts:
+	@scripts/install-deps.sh build fonts
+	@$(MAKE) --no-print-directory configure
+	@cmake --build --preset default -j $(JOBS) --target fonts
+	@ls -1 $(BUILD_DIR)/fonts
+
 run: build
 	@$(BUILD_DIR)/narrowfont
 
@@ -36,7 +43,7 @@ run: build
 # UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test fuzz package package-test
+	@scripts/install-deps.sh build test fuzz package package-test fonts
 	$(call build_preset,test)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
@@ -47,7 +54,7 @@ test:
 	@ctest --preset test -j $(JOBS)
 
 test-sanitized:
-	@scripts/install-deps.sh build test
+	@scripts/install-deps.sh build test fonts
 	$(call build_preset,sanitized)
 	@ctest --preset sanitized -j $(JOBS)
 
@@ -72,10 +79,12 @@ soak:
 	$(call build_preset,test)
 	@tests/soak/run.sh $(TEST_BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
-install: build
+install: fonts
+	@cmake --build --preset default -j $(JOBS)
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: fonts
+	@cmake --build --preset default -j $(JOBS)
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 

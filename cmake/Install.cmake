@@ -52,5 +52,8 @@ foreach(size IN LISTS narrowfont_icon_sizes)
 endforeach()
 # The README's links into docs/ keep working in the installed copy.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/text-font.md docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        OPTIONAL)
+install(FILES docs/text-font.md docs/screenshot.png docs/narrowfont-specimen.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
+
+# The font as files for the console, X11, desktop applications, web pages and small displays.
+include(cmake/FontFiles.cmake)

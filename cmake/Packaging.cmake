@@ -12,7 +12,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 and eight high, and shows it on an emulated IBM EGA screen (640x350 pixels,
 16 colours) in a window: a chart of all glyphs, samples at three character
 pitches and a live clock. Any key ends it; PrintScreen saves the screen as a
-PNG and Alt+Enter toggles fullscreen.")
+PNG and Alt+Enter toggles fullscreen.
+.
+The font comes along as files for other programs: a console font for
+setfont, an X11 font, OpenType bitmap and TrueType fonts for desktop
+applications, a WOFF2 web font and a C header for small displays.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -23,5 +27,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the binary's needs (SDL2, libpng, the C++ runtime) with the versions
 # the build linked against, so Depends can neither miss nor invent a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The X11 font is listed in fonts.dir by update-fonts-dir, from xfonts-utils, which the
+# maintainer scripts call.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xfonts-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/data/debian/postinst
+    ${CMAKE_CURRENT_SOURCE_DIR}/data/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

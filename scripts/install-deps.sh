@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
-#   (groups: build, test, bench, fuzz, package, package-test)
+#   (groups: build, test, bench, fuzz, package, package-test, fonts)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -14,7 +14,10 @@ packages_of() {
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: its desktop entry and man page, and an install on a fresh Debian.
-    package-test) echo "desktop-file-utils man-db groff-base debootstrap" ;;
+    package-test) echo "desktop-file-utils man-db groff-base debootstrap lintian" ;;
+    # Making the font files (bdftopcf, fontTools with WOFF2) and reading them back as their
+    # users' programs do (FreeType, fontconfig, kbd).
+    fonts)   echo "xfonts-utils python3 python3-fonttools python3-brotli gzip libfreetype-dev fontconfig kbd" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

@@ -85,8 +85,18 @@ expected_files=(
   ./usr/share/icons/hicolor/64x64/apps/narrowfont.png
   ./usr/share/icons/hicolor/scalable/apps/narrowfont.svg
   ./usr/share/man/man6/narrowfont.6.gz
+  ./usr/share/consolefonts/narrowfont.psf.gz
+  ./usr/share/fonts/X11/misc/narrowfont.pcf.gz
+  ./usr/share/fonts/opentype/narrowfont/narrowfont.otb
+  ./usr/share/fonts/truetype/narrowfont/narrowfont.ttf
+  ./usr/share/fontconfig/conf.avail/69-narrowfont-bitmap.conf
+  ./usr/share/narrowfont/narrowfont.bdf
+  ./usr/share/narrowfont/narrowfont.h
+  ./usr/share/narrowfont/narrowfont.woff2
+  ./usr/share/lintian/overrides/narrowfont
 )
 [[ -f docs/screenshot.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/screenshot.png)
+[[ -f docs/narrowfont-specimen.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/narrowfont-specimen.png)
 dpkg-deb -c "$deb" >"$work/contents"
 actual=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort)
 expected=$(printf '%s\n' "${expected_files[@]}" | sort)
@@ -98,6 +108,16 @@ while read -r mode owner _ _ _ path _; do
     *) fail "$path has mode $mode" ;;
   esac
 done <"$work/contents"
+
+# lintian's checks of fonts, X11 font directories, maintainer scripts and the relations they
+# need, at its default level (errors and warnings). Its checks of the whole package (changelog,
+# copyright file, section) are not yet clean and stay out until they are.
+step "lintian: fonts and maintainer scripts"
+lintian_checks=fonts,fonts/opentype,fonts/truetype,desktop/x11,desktop/x11/font/update,scripts,maintainer-scripts/empty,fields/package-relations
+lintian_status=0
+lintian --fail-on error,warning -C "$lintian_checks" "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+lintian_report=$(grep -v '^running with root privileges' "$work/lintian" || true)
+[[ $lintian_status -eq 0 && -z $lintian_report ]] || fail "lintian (status $lintian_status): $lintian_report"
 
 # 2. The unpacked tree -----------------------------------------------------------------------
 root=$work/root
@@ -218,10 +238,29 @@ in_jail apt-get update -qq >"$work/apt.log" 2>&1 || fail "apt-get update: $(tail
 in_jail apt-get install -y -qq "./tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
   fail "apt-get install: $(tail -n5 "$work/apt.log")"
 [[ $(in_jail dpkg-query -W -f='${Status}' narrowfont) == "install ok installed" ]] || fail "narrowfont is not installed"
+step "checking the installed fonts with fontconfig, setfont and fonts.dir"
+in_jail apt-get install -y -qq fontconfig kbd >>"$work/apt.log" 2>&1 || fail "apt-get install fontconfig kbd: $(tail -n3 "$work/apt.log")"
+families=$(in_jail fc-list : family file)
+grep -q '/usr/share/fonts/truetype/narrowfont/narrowfont.ttf: narrowfont$' <<<"$families" ||
+  fail "fontconfig does not list the family narrowfont: $families"
+grep -qx 'narrowfont.pcf.gz -narrowfont-narrowfont-medium-r-normal--8-80-75-75-c-40-iso10646-1' \
+  "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir does not list the X11 font"
+# setfont looks a name up in the font directory it was built with; where the chroot reaches a
+# console, its own report shows it found the file by name and read it.
+grep -qa '/usr/share/consolefonts/' "$jail/usr/bin/setfont" || fail "setfont looks elsewhere than /usr/share/consolefonts"
+[[ -f $jail/usr/share/consolefonts/narrowfont.psf.gz ]] || fail "no console font where setfont looks"
+setfont_report=$(in_jail setfont -v narrowfont 2>&1 || true)
+if grep -q 'get a file descriptor referring to the console' <<<"$setfont_report"; then
+  step "no console in the chroot: setfont narrowfont was not run"
+else
+  grep -q 'Loading 256-char 4x8 font from file /usr/share/consolefonts/narrowfont.psf.gz' <<<"$setfont_report" ||
+    fail "setfont does not find the console font by name: $setfont_report"
+fi
 step "running the installed program"
 check_command_line chroot "$jail" /usr/bin/narrowfont
 # The X server's abstract socket reaches into the chroot; no mount is needed.
 run_in_x chroot "$jail" /usr/bin/narrowfont
 in_jail apt-get purge -y -qq narrowfont >>"$work/apt.log" 2>&1 || fail "apt-get purge: $(tail -n3 "$work/apt.log")"
 [[ ! -e $jail/usr/bin/narrowfont && ! -e $jail/usr/share/doc/narrowfont ]] || fail "removing left files behind"
+! grep -qs narrowfont "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir still lists the X11 font after removal"
 step "passed"

@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: narrowfont [--busy]\n"
     "       narrowfont --help | --version\n"
+    "       narrowfont --export FORMAT FILE\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
     "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
@@ -27,10 +28,28 @@ constexpr std::string_view kUsage =
     "  --busy        poll the keyboard without pause, as the loop is written, instead of\n"
     "                giving the CPU back while waiting for a key\n"
     "  --help        print this text and exit\n"
-    "  --version     print the version and exit\n";
+    "  --version     print the version and exit\n"
+    "  --export FORMAT FILE\n"
+    "                write the font to FILE and exit; FORMAT is one of\n"
+    "                  bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
+    "                  psf       PSF2 console font with a Unicode table (setfont)\n"
+    "                  header    C header for microcontrollers and small displays\n"
+    "                  specimen  PNG sheet of all 224 glyphs with their codes\n"
+    "                'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n";
+
+CommandLineOutcome Fail(std::string line) {
+  CommandLineOutcome outcome;
+  outcome.action = StartAction::kExit;
+  outcome.error = std::move(line);
+  outcome.exit_status = kUsageErrorStatus;
+  return outcome;
+}
 
 CommandLineOutcome Answer(std::string_view text) {
-  return {StartAction::kExit, {}, std::string(text), {}, 0};
+  CommandLineOutcome outcome;
+  outcome.action = StartAction::kExit;
+  outcome.output = text;
+  return outcome;
 }
 
 // One line, so a script's log shows the whole complaint; it names the argument as given.
@@ -40,7 +59,7 @@ CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument)
   line += " '";
   line += argument;
   line += "' (try 'narrowfont --help')\n";
-  return {StartAction::kExit, {}, {}, std::move(line), kUsageErrorStatus};
+  return Fail(std::move(line));
 }
 
 }  // namespace
@@ -53,6 +72,17 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if (first_answers && argc > 2) return Refuse("unexpected argument", argv[2]);
   if (first == "--help") return Answer(kUsage);
   if (first == "--version") return Answer("narrowfont " NARROWFONT_VERSION "\n");
+  if (first == "--export") {
+    if (argc < 4) {
+      return Fail("narrowfont: --export needs a FORMAT and a FILE (try 'narrowfont --help')\n");
+    }
+    if (argc > 4) return Refuse("unexpected argument", argv[4]);
+    CommandLineOutcome outcome;
+    outcome.action = StartAction::kExportFont;
+    outcome.export_format = argv[2];
+    outcome.export_path = argv[3];
+    return outcome;
+  }
 
   CommandLineOutcome run;
   for (int i = 1; i < argc; ++i) {

@@ -7,6 +7,7 @@ namespace narrowfont {
 enum class StartAction {
   kRunDemonstration,  // no arguments: what the program is for
   kExit,              // the command line was answered (or refused) with text alone
+  kExportFont,        // --export FORMAT FILE: write the font as a file, show nothing
 };
 
 // How the demonstration is to run, as the options ask.
@@ -24,6 +25,9 @@ struct CommandLineOutcome {
   std::string output;
   std::string error;
   int exit_status = 0;
+  // For kExportFont: the format's name, unchecked here, and the file to write.
+  std::string export_format;
+  std::string export_path;
 };
 
 // The exit status for a command line the program does not understand, as most tools use.

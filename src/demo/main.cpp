@@ -6,6 +6,7 @@
 #include "demo/demonstration.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
+#include "font_files/export_font_file.h"
 #include "platform/front_end.h"
 #include "platform/services.h"
 #include "platform/window/window_front_end.h"
@@ -66,6 +67,13 @@ int Run(const narrowfont::RunSettings& settings) {
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (command.action == narrowfont::StartAction::kExportFont) {
+    narrowfont::LoadFont();
+    const narrowfont::ExportOutcome exported =
+        narrowfont::ExportFontFile(command.export_format, command.export_path);
+    std::fputs(exported.error.c_str(), stderr);
+    return exported.exit_status;
+  }
   narrowfont::WindowFrontEnd window(Say);
   narrowfont::InstallFrontEnd(&window);
   const int status = Run(command.settings);

@@ -48,6 +48,14 @@ const std::vector<CommandLineCase> kCases = {
     {"HelpThenMore", {"--help", "extra"}, StartAction::kExit, 2, "", REFUSAL("extra")},
     {"VersionThenHelp", {"--version", "--help"}, StartAction::kExit, 2, "", REFUSAL("--help")},
     {"UnknownBeforeHelp", {"--fast", "--help"}, StartAction::kExit, 2, "", REFUSAL("--fast")},
+    // The format is checked where the formats are known, when the file is written.
+    {"Export", {"--export", "any", "font.bdf"}, StartAction::kExportFont, 0, "", ""},
+    {"ExportWithoutFile", {"--export", "bdf"}, StartAction::kExit, 2, "",
+     "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"ExportAlone", {"--export"}, StartAction::kExit, 2, "",
+     "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"ExportThenMore", {"--export", "bdf", "a.bdf", "b.bdf"}, StartAction::kExit, 2, "",
+     REFUSAL("b\\.bdf")},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
@@ -70,9 +78,15 @@ TEST(CommandLineHelp, NamesTheKeysAndOptions) {
   const std::string help = Read("narrowfont", {"--help"}).output;
   for (const char* needed :
        {"any other key", "PrintScreen", "narrowfont_NNNN.png", "current directory", "Alt+Enter",
-        "fullscreen", "--help", "--version"}) {
+        "fullscreen", "--help", "--version", "--export", "bdf", "psf", "header", "specimen"}) {
     EXPECT_NE(help.find(needed), std::string::npos) << "missing: " << needed;
   }
+}
+
+TEST(CommandLineExport, HandsOnTheFormatAndTheFileAsGiven) {
+  const CommandLineOutcome outcome = Read("narrowfont", {"--export", "psf", "dir/my font.psf"});
+  EXPECT_EQ(outcome.export_format, "psf");
+  EXPECT_EQ(outcome.export_path, "dir/my font.psf");
 }
 
 // The program name in argv[0] is whatever path started the program; it is never an argument

@@ -1,0 +1,36 @@
+#include "font_files/export_font_file.h"
+
+#include <exception>
+
+#include "font_files/font_file_formats.h"
+#include "font_files/replace_file.h"
+
+namespace narrowfont {
+namespace {
+
+constexpr int kUsageErrorStatus = 2;
+constexpr int kWriteFailureStatus = 1;
+
+}  // namespace
+
+ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path) {
+  const FontFileFormat* format = FindFontFileFormat(format_name);
+  if (format == nullptr) {
+    return {kUsageErrorStatus, "narrowfont: unknown font format '" + std::string(format_name) +
+                                   "' (the program writes " + FontFileFormatNames() +
+                                   "; 'make fonts' builds the others)\n"};
+  }
+  std::string bytes;
+  try {
+    bytes = format->write();
+  } catch (const std::exception& error) {
+    return {kWriteFailureStatus, "narrowfont: cannot make the " + std::string(format->name) +
+                                     " file: " + error.what() + "\n"};
+  }
+  if (const auto reason = ReplaceFile(path, bytes)) {
+    return {kWriteFailureStatus, "narrowfont: cannot write '" + path + "': " + *reason + "\n"};
+  }
+  return {};
+}
+
+}  // namespace narrowfont

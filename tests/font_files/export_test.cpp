@@ -1,0 +1,121 @@
+// `narrowfont --export`: what it writes, and what it refuses without leaving anything behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "font_files/run_command.h"
+
+namespace narrowfont {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Listing(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+testing::CommandResult Export(const std::string& format, const std::string& file) {
+  return testing::RunCommand({NARROWFONT_PROGRAM, "--export", format, file});
+}
+
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+TEST(Export, WritesEachFormatAsTheBuildDoes) {
+  testing::ScratchDirectory scratch;
+  const std::pair<const char*, const char*> formats[] = {
+      {"bdf", "narrowfont.bdf"}, {"header", "narrowfont.h"}, {"specimen", "narrowfont-specimen.png"}};
+  for (const auto& [format, name] : formats) {
+    const fs::path file = scratch.path() / name;
+    const testing::CommandResult result = Export(format, file.string());
+    EXPECT_EQ(result.exit_status, 0) << format << ": " << result.errors;
+    EXPECT_EQ(result.output + result.errors, "") << format;
+    EXPECT_EQ(testing::ReadFileBytes(file), testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / name))
+        << format;
+    // A new file gets the permissions the umask allows, not those of a private temporary file.
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read) << format;
+  }
+}
+
+TEST(Export, ReplacesAnExistingFileWhole) {
+  testing::ScratchDirectory scratch;
+  const fs::path file = scratch.path() / "font.psf";
+  { std::ofstream(file) << "an older file, longer than nothing"; }
+  ASSERT_EQ(Export("psf", file.string()).exit_status, 0);
+  const std::string bytes = testing::ReadFileBytes(file);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x72\xB5\x4A\x86", 4));
+  EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{"font.psf"});
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* format;
+  const char* file;  // relative to a fresh directory; "" means the directory itself
+  int exit_status;
+  const char* complaint;
+};
+
+const RefusalCase kRefusals[] = {
+    {"UnknownFormat", "ttf", "font.ttf", 2, "unknown font format 'ttf'"},
+    {"Directory", "bdf", "", 1, "Is a directory"},
+    {"MissingDirectory", "bdf", "no/such/font.bdf", 1, "No such file or directory"},
+    {"UnwritablePlace", "psf", "/proc/narrowfont.psf", 1, "cannot write '/proc/narrowfont.psf'"},
+    {"NotARegularFile", "bdf", "/dev/null", 1, "not a regular file"},
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ExportRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ExportRefusal, OneLineNonZeroStatusAndNoFileLeft) {
+  const RefusalCase& refusal = GetParam();
+  testing::ScratchDirectory scratch;
+  const fs::path inside = scratch.path() / "inside";
+  fs::create_directory(inside);
+  const std::string file = refusal.file[0] == '/'   ? std::string(refusal.file)
+                           : refusal.file[0] == '\0' ? inside.string()
+                                                     : (inside / refusal.file).string();
+  const testing::CommandResult result = Export(refusal.format, file);
+  EXPECT_EQ(result.exit_status, refusal.exit_status);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(OneLine(result.errors)) << result.errors;
+  EXPECT_NE(result.errors.find(refusal.complaint), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.rfind("narrowfont: ", 0), 0u) << result.errors;
+  EXPECT_EQ(Listing(inside), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, ExportRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(Export, ANonRootUserCannotWriteIntoAReadOnlyDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory; /proc stands in above";
+  testing::ScratchDirectory scratch;
+  fs::permissions(scratch.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const testing::CommandResult result = Export("bdf", (scratch.path() / "font.bdf").string());
+  fs::permissions(scratch.path(), fs::perms::owner_all);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(OneLine(result.errors)) << result.errors;
+  EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{});
+}
+
+// The README shows docs/narrowfont-specimen.png; it must be the program's current sheet.
+TEST(Export, TheReadmesSpecimenIsTheProgramsOwn) {
+  EXPECT_EQ(testing::ReadFileBytes(fs::path(NARROWFONT_SOURCE_DIR) / "docs/narrowfont-specimen.png"),
+            testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / "narrowfont-specimen.png"))
+      << "run: build/narrowfont --export specimen docs/narrowfont-specimen.png";
+}
+
+}  // namespace
+}  // namespace narrowfont

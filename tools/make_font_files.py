@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Derives the OpenType fonts from the console font the program writes.
+
+    make_font_files.py PSF --version V [--ttf FILE] [--otb FILE] [--woff2 FILE]
+
+The PSF2 file (`narrowfont --export psf`) carries every glyph and the full Unicode table,
+extra characters included, so it is the one source here; nothing of the font is kept in this
+script. It writes:
+  - a TrueType font whose outlines are the pixel squares, for sizes that are multiples of 8 px;
+  - an OpenType bitmap font (OTB) with one 8 px strike, for Pango and GTK, which read no BDF/PCF;
+  - a WOFF2 of the TrueType font, for web pages.
+Each output goes to a temporary name beside it and is renamed into place when complete.
+"""
+
+import argparse
+import os
+import struct
+import sys
+import tempfile
+
+from fontTools import agl
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.ttLib import TTFont, newTable
+from fontTools.ttLib.tables import ttProgram
+from fontTools.ttLib.tables.BitmapGlyphMetrics import SmallGlyphMetrics
+from fontTools.ttLib.tables.E_B_D_T_ import ebdt_bitmap_format_1
+from fontTools.misc import sstruct
+from fontTools.ttLib.tables.O_S_2f_2 import Panose, panoseFormat
+from fontTools.ttLib.tables.E_B_L_C_ import SbitLineMetrics, Strike, eblc_index_sub_table_1
+
+FAMILY = "narrowfont"
+COPYRIGHT = "Copyright (c) 2026 The narrowfont developers"
+LICENCE = "MIT License"
+
+WIDTH, HEIGHT, ASCENT, DESCENT = 4, 8, 7, 1
+PIXEL_SIZE = 8
+# A power of two per em keeps every pixel edge exact at 8, 16, 32... px.
+UNITS_PER_EM = 1024
+PIXEL = UNITS_PER_EM // PIXEL_SIZE
+
+PSF2_MAGIC = 0x864AB572
+PSF2_HAS_UNICODE_TABLE = 0x01
+PSF2_SEPARATOR = 0xFF
+PSF2_SEQUENCE_START = 0xFE
+
+
+class Glyph:
+    def __init__(self, name, rows, characters):
+        self.name = name
+        self.rows = rows  # HEIGHT bytes, the leftmost pixel in bit 7
+        self.characters = characters  # Unicode scalar values, the first the glyph's own
+
+    def pixel(self, column, row):
+        return self.rows[row] >> (7 - column) & 1
+
+
+def read_psf(path):
+    """The glyphs that claim characters, in slot order."""
+    with open(path, "rb") as source:
+        data = source.read()
+    magic, version, header_size, flags, length, char_size, height, width = struct.unpack_from(
+        "<8I", data)
+    if magic != PSF2_MAGIC or not flags & PSF2_HAS_UNICODE_TABLE:
+        sys.exit(f"{path}: not a PSF2 font with a Unicode table")
+    if (width, height, char_size) != (WIDTH, HEIGHT, HEIGHT):
+        sys.exit(f"{path}: a {width}x{height} font, not {WIDTH}x{HEIGHT}")
+    table = data[header_size + length * char_size:]
+    entries = table.split(bytes([PSF2_SEPARATOR]))[:length]
+    if len(entries) != length:
+        sys.exit(f"{path}: the Unicode table ends early")
+    glyphs = []
+    for slot, entry in enumerate(entries):
+        if PSF2_SEQUENCE_START in entry:
+            sys.exit(f"{path}: slot {slot} maps a character sequence, which this font has none of")
+        characters = [ord(c) for c in entry.decode("utf-8")]
+        if not characters:
+            continue
+        start = header_size + slot * char_size
+        rows = list(data[start:start + char_size])
+        glyphs.append(Glyph(glyph_name(characters[0]), rows, characters))
+    return glyphs
+
+
+def glyph_name(character):
+    name = agl.UV2AGL.get(character)
+    return name if name else f"uni{character:04X}"
+
+
+def not_defined_glyph():
+    """A hollow box inside the cell, for characters the font lacks."""
+    rows = [0x00, 0x70, 0x50, 0x50, 0x50, 0x50, 0x70, 0x00]
+    return Glyph(".notdef", rows, [])
+
+
+def rectangles(glyph):
+    """The set pixels as few rectangles: runs along each row, joined with equal runs below."""
+    runs_by_row = []
+    for row in range(HEIGHT):
+        runs, column = [], 0
+        while column < WIDTH:
+            if glyph.pixel(column, row):
+                start = column
+                while column < WIDTH and glyph.pixel(column, row):
+                    column += 1
+                runs.append((start, column))
+            else:
+                column += 1
+        runs_by_row.append(runs)
+    result = []  # (left, right, top row, bottom row), columns half-open, rows inclusive
+    open_boxes = {}
+    for row, runs in enumerate(runs_by_row + [[]]):
+        still_open = {}
+        for run in runs:
+            if run in open_boxes:
+                still_open[run] = open_boxes.pop(run)
+            else:
+                still_open[run] = row
+        for (left, right), top in open_boxes.items():
+            result.append((left, right, top, row - 1))
+        open_boxes = still_open
+    return sorted(result, key=lambda box: (box[2], box[0]))
+
+
+def outline(glyph):
+    """The glyph as TrueType contours, clockwise as TrueType wants filled shapes."""
+    pen = TTGlyphPen(None)
+    for left, right, top, bottom in rectangles(glyph):
+        x0, x1 = left * PIXEL, right * PIXEL
+        y_top = (ASCENT - top) * PIXEL
+        y_bottom = (ASCENT - bottom - 1) * PIXEL
+        pen.moveTo((x0, y_bottom))
+        pen.lineTo((x0, y_top))
+        pen.lineTo((x1, y_top))
+        pen.lineTo((x1, y_bottom))
+        pen.closePath()
+    return pen.glyph()
+
+
+def monospaced_panose():
+    panose = Panose()
+    for name in sstruct.getformat(panoseFormat)[1]:
+        setattr(panose, name, 0)
+    panose.bFamilyType = 2  # Latin text
+    panose.bProportion = 9  # monospaced
+    return panose
+
+
+def new_font(glyphs, version):
+    """The tables a TrueType font and a bitmap font share: names, cmap, metrics."""
+    builder = FontBuilder(UNITS_PER_EM, isTTF=True)
+    builder.setupGlyphOrder([glyph.name for glyph in glyphs])
+    builder.setupCharacterMap(
+        {character: glyph.name for glyph in glyphs for character in glyph.characters})
+    builder.setupNameTable({
+        "copyright": COPYRIGHT,
+        "familyName": FAMILY,
+        "styleName": "Regular",
+        "uniqueFontIdentifier": f"{FAMILY} {version}",
+        "fullName": FAMILY,
+        "version": f"Version {version}",
+        "psName": FAMILY,
+        "licenseDescription": LICENCE,
+    })
+    ascender, descender = ASCENT * PIXEL, -DESCENT * PIXEL
+    # Line height is exactly the 8 px cell, no leading, so the box-drawing glyphs connect.
+    builder.setupHorizontalHeader(ascent=ascender, descent=descender, lineGap=0)
+    builder.setupOS2(
+        version=4,
+        xAvgCharWidth=WIDTH * PIXEL,
+        usWeightClass=400,
+        usWidthClass=5,
+        fsType=0,  # installable: no restriction on embedding
+        sTypoAscender=ascender,
+        sTypoDescender=descender,
+        sTypoLineGap=0,
+        usWinAscent=ascender,
+        usWinDescent=-descender,
+        sxHeight=4 * PIXEL,
+        sCapHeight=6 * PIXEL,
+        fsSelection=0x40 | 0x80,  # regular, use the typo metrics
+        achVendID="NONE",
+        panose=monospaced_panose(),
+        ulUnicodeRange1=0, ulUnicodeRange2=0, ulUnicodeRange3=0, ulUnicodeRange4=0,
+    )
+    builder.setupPost(isFixedPitch=1, underlinePosition=-PIXEL, underlineThickness=PIXEL)
+    builder.font["head"].fontRevision = float(".".join(version.split(".")[:2]))
+    builder.font["OS/2"].recalcUnicodeRanges(builder.font)
+    return builder
+
+
+def write_ttf(glyphs, version, path):
+    builder = new_font(glyphs, version)
+    outlines = {glyph.name: outline(glyph) for glyph in glyphs}
+    builder.setupGlyf(outlines)
+    glyf = builder.font["glyf"]
+    metrics = {}
+    for glyph in glyphs:
+        shape = glyf[glyph.name]
+        # The left side bearing must be the glyph's xMin, or rasterisers shift glyphs with an
+        # empty left column by a pixel.
+        metrics[glyph.name] = (WIDTH * PIXEL, getattr(shape, "xMin", 0))
+    builder.setupHorizontalMetrics(metrics)
+    # Without any instructions FreeType auto-hints the font and bends its squares at 8 px; this
+    # program only switches on dropout control, which keeps thin strokes at small sizes.
+    prep = ttProgram.Program()
+    prep.fromAssembly(["PUSHW[ ]", "511", "SCANCTRL[ ]", "PUSHB[ ]", "4", "SCANTYPE[ ]"])
+    builder.font["prep"] = newTable("prep")
+    builder.font["prep"].program = prep
+    builder.setupMaxp()
+    builder.font["maxp"].maxStackElements = 2
+    save(builder.font, path)
+
+
+def bitmap_strike(glyphs):
+    ebdt, eblc = newTable("EBDT"), newTable("EBLC")
+    ebdt.version = eblc.version = 2.0
+    strike = Strike()
+    size = strike.bitmapSizeTable
+    for direction in ("hori", "vert"):
+        line = SbitLineMetrics()
+        line.ascender, line.descender, line.widthMax = ASCENT, -DESCENT, WIDTH
+        # An upright caret for horizontal text; none for vertical.
+        line.caretSlopeNumerator, line.caretSlopeDenominator = (1, 0) if direction == "hori" else (0, 0)
+        line.caretOffset = 0
+        line.minOriginSB = line.minAdvanceSB = 0
+        line.maxBeforeBL, line.minAfterBL = ASCENT, -DESCENT
+        line.pad1 = line.pad2 = 0
+        setattr(size, direction, line)
+    size.colorRef = 0
+    size.ppemX = size.ppemY = PIXEL_SIZE
+    size.bitDepth = 1
+    size.flags = 1  # horizontal metrics
+    index = eblc_index_sub_table_1(None, None)
+    index.indexFormat = 1
+    index.imageFormat = 1  # small metrics, byte-aligned rows
+    index.names = [glyph.name for glyph in glyphs]
+    strike.indexSubTables = [index]
+    eblc.strikes = [strike]
+    images = {}
+    for glyph in glyphs:
+        image = ebdt_bitmap_format_1(None, None)
+        metrics = SmallGlyphMetrics()
+        # Every glyph is its whole cell: nothing to crop, and nothing can fall outside it.
+        metrics.height, metrics.width = HEIGHT, WIDTH
+        metrics.BearingX, metrics.BearingY, metrics.Advance = 0, ASCENT, WIDTH
+        image.metrics = metrics
+        image.imageData = bytes(glyph.rows)
+        images[glyph.name] = image
+    ebdt.strikeData = [images]
+    return ebdt, eblc
+
+
+def write_otb(glyphs, version, path):
+    builder = new_font(glyphs, version)
+    builder.setupHorizontalMetrics({glyph.name: (WIDTH * PIXEL, 0) for glyph in glyphs})
+    builder.setupMaxp()
+    font = builder.font
+    font["EBDT"], font["EBLC"] = bitmap_strike(glyphs)
+    font["head"].xMin, font["head"].yMin = 0, -DESCENT * PIXEL
+    font["head"].xMax, font["head"].yMax = WIDTH * PIXEL, ASCENT * PIXEL
+    save(font, path)
+
+
+def write_woff2(ttf_path, path):
+    font = TTFont(ttf_path)
+    font.flavor = "woff2"
+    save(font, path)
+
+
+def save(font, path):
+    directory = os.path.dirname(os.path.abspath(path))
+    handle, temporary = tempfile.mkstemp(dir=directory, prefix=f".{os.path.basename(path)}.")
+    os.close(handle)
+    try:
+        font.save(temporary)
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("psf")
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--ttf")
+    parser.add_argument("--otb")
+    parser.add_argument("--woff2")
+    arguments = parser.parse_args()
+    glyphs = [not_defined_glyph()] + read_psf(arguments.psf)
+    if arguments.ttf:
+        write_ttf(glyphs, arguments.version, arguments.ttf)
+    if arguments.otb:
+        write_otb(glyphs, arguments.version, arguments.otb)
+    if arguments.woff2:
+        if not arguments.ttf:
+            parser.error("--woff2 is made from the TrueType font: give --ttf too")
+        write_woff2(arguments.ttf, arguments.woff2)
+
+
+if __name__ == "__main__":
+    main()
