@@ -88,7 +88,11 @@ package: fonts
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# The package's run in an X server takes the test harness's starter from the test tree.
 test-package: package
+	@scripts/install-deps.sh build test
+	@cmake --preset test $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset test -j $(JOBS) --target private_x_server
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:

@@ -95,7 +95,7 @@ for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 start_xvfb() {
-  start_private_xvfb 70 79 "$work" || return 1
+  start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" || return 1
   export DISPLAY=$xvfb_display
 }
 

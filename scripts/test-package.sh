@@ -8,7 +8,8 @@
 #   4. what a user does: `apt-get install ./narrowfont_*.deb` on a fresh Debian 12 made with
 #      debootstrap, the installed program checked as in 3, then removed again.
 # Step 4 needs root and Debian's mirror (NARROWFONT_DEBIAN_MIRROR, default deb.debian.org);
-# NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine that has neither.
+# NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine that has neither. The X server is started
+# by the X test harness's starter, NARROWFONT_X_SERVER (default: the one of build-test/).
 #
 # Usage: scripts/test-package.sh BUILD_DIR
 set -euo pipefail
@@ -17,6 +18,7 @@ build=$(realpath "${1:?usage: scripts/test-package.sh BUILD_DIR}")
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
+x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tests/e2e/private_x_server}
 mirror=${NARROWFONT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 fail() {
@@ -190,7 +192,8 @@ check_command_line() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
-  start_private_xvfb 80 89 "$work" || fail "no X server could be started on :80 to :89"
+  start_private_xvfb "$x_server" 80 89 "$work" ||
+    fail "no X server could be started on :80 to :89: $(cat "$work/xvfb.log")"
   display=$xvfb_display
 }
 
