@@ -43,7 +43,7 @@ run: build
 # UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test fuzz package package-test fonts
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts
 	$(call build_preset,test)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized

@@ -84,6 +84,25 @@ row "Whole screen, built once (headless)" "$(duration "$(n BM_BuildDemonstration
   "framebuffer copy: $(duration "$(n BM_BuildDemonstrationScreenBaseline)")" \
   "$(ratio "$(n BM_BuildDemonstrationScreen)" "$(n BM_BuildDemonstrationScreenBaseline)")" "-" ""
 
+# ---- the terminal: bytes sent -----------------------------------------------------------------
+
+if [[ -x $bench/terminal_bench ]]; then
+  echo "narrowfont: measuring what the terminal is sent..." >&2
+  "$bench/terminal_bench" --benchmark_format=csv 2>/dev/null >"$work/terminal.csv" || true
+  # name first_picture_bytes clock_second_bytes largest_second_bytes, by the CSV's own header.
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); column[$i] = i }; next }
+    { name = $1; gsub(/"/, "", name)
+      print name, $column["first_picture_bytes"], $column["clock_second_bytes"], $column["largest_second_bytes"] }' \
+    "$work/terminal.csv" >"$work/terminal"
+  for way in "0 half blocks 640x175, 24-bit" "1 half blocks 640x175, 256 colours" \
+    "2 quadrants 107x40, 24-bit" "3 quadrants 107x40, 256 colours" "4 sixel 1:1" "5 kitty 1:1"; do
+    read -r first second largest < <(awk -v n="BM_TerminalMinute/way:${way%% *}" \
+      '$1 == n { printf "%.0f %.0f %.0f\n", $2, $3, $4 }' "$work/terminal")
+    row "Terminal, ${way#* }: bytes per clock second" "${second:--} B" \
+      "first picture: ${first:--} B" "-" "<= 1024 B" "$(within "${largest:-}" 1024) (largest $largest B)"
+  done
+fi
+
 # ---- the window, under a private X server ----------------------------------------------------
 
 program=$build/narrowfont

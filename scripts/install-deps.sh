@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
-#   (groups: build, test, bench, fuzz, package, package-test, fonts)
+#   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -10,6 +10,8 @@ packages_of() {
     # `make` builds the tests too, so their libraries belong to the build.
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev" ;;
     test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
+    # The terminals the terminal tests run the program in, and xterm's 6x13 font.
+    terminal) echo "tmux xterm xfonts-base" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;

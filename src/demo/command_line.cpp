@@ -11,20 +11,23 @@ namespace narrowfont {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: narrowfont [--busy]\n"
+    "Usage: narrowfont [--terminal] [--busy]\n"
     "       narrowfont --help | --version\n"
     "       narrowfont --export FORMAT FILE\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
     "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
-    "clock. Without options it runs until a key is pressed.\n"
+    "clock. Without options it runs until a key is pressed. Where no window can be opened\n"
+    "and the output is a terminal, it shows the screen in the terminal.\n"
     "\n"
-    "Keys:\n"
+    "Keys in the window (in a terminal every key ends the program):\n"
     "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory\n"
     "  Alt+Enter     switch between window and fullscreen\n"
     "  any other key end the program\n"
     "\n"
     "Options:\n"
+    "  --terminal    show the screen in this terminal: sixel or kitty graphics where the\n"
+    "                terminal has them, else coloured block characters\n"
     "  --busy        poll the keyboard without pause, as the loop is written, instead of\n"
     "                giving the CPU back while waiting for a key\n"
     "  --help        print this text and exit\n"
@@ -89,6 +92,8 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
     const std::string_view argument = argv[i];
     if (argument == "--busy") {
       run.settings.busy = true;
+    } else if (argument == "--terminal") {
+      run.settings.terminal = true;
     } else if (argument.starts_with('-')) {
       return Refuse("unknown option", argument);
     } else {

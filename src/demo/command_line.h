@@ -12,7 +12,8 @@ enum class StartAction {
 
 // How the demonstration is to run, as the options ask.
 struct RunSettings {
-  bool busy = false;  // poll the keyboard without ever giving the CPU back
+  bool busy = false;      // poll the keyboard without ever giving the CPU back
+  bool terminal = false;  // show the screen in the terminal instead of a window
 
   bool operator==(const RunSettings&) const = default;
 };

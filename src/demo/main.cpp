@@ -1,6 +1,9 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
@@ -9,6 +12,7 @@
 #include "font_files/export_font_file.h"
 #include "platform/front_end.h"
 #include "platform/services.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "platform/window/window_front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
@@ -36,14 +40,29 @@ int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
   return outcome.exit_status;
 }
 
-// Runs the demonstration on the installed front end and reports how it ended.
-int Run(const narrowfont::RunSettings& settings) {
+// The demonstration on the first front end that can show it. Only `NoDisplay` from the one
+// before moves on to the next: it comes before anything was shown.
+int RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
+  using namespace narrowfont;
+  for (std::size_t i = 0;; ++i) {
+    InstallFrontEnd(front_ends[i]);
+    try {
+      RunDemonstration();
+      return 0;
+    } catch (const NoDisplay&) {
+      if (i + 1 == front_ends.size()) throw;
+    }
+  }
+}
+
+// Runs the demonstration on the front ends in turn and reports how it ended.
+int Run(const narrowfont::RunSettings& settings,
+        const std::vector<narrowfont::FrontEnd*>& front_ends) {
   using namespace narrowfont;
   SetIdleWhileWaiting(!settings.busy);
   try {
     LoadFont();
-    RunDemonstration();
-    return 0;
+    return RunOnFirst(front_ends);
   } catch (const IllegalFunctionCall& error) {
     SetScreenMode(kTextMode);
     Say(std::string(error.what()) + " (error " + std::to_string(IllegalFunctionCall::kErrorNumber) +
@@ -74,9 +93,13 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
+  // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   narrowfont::WindowFrontEnd window(Say);
-  narrowfont::InstallFrontEnd(&window);
-  const int status = Run(command.settings);
+  narrowfont::TerminalFrontEnd terminal;
+  std::vector<narrowfont::FrontEnd*> front_ends;
+  if (!command.settings.terminal) front_ends.push_back(&window);
+  if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
+  const int status = Run(command.settings, front_ends);
   narrowfont::InstallFrontEnd(nullptr);
   return status;
 }

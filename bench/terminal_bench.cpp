@@ -1,0 +1,97 @@
+// What the terminal front end sends: the first picture, and then each second of the clock, for
+// every way it shows the screen. Over ssh the second should cost at most about 1 KB.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_setup.h"
+#include "demo/demonstration.h"
+#include "platform/screen/screen.h"
+#include "platform/terminal/cell_picture.h"
+#include "platform/terminal/graphics_picture.h"
+
+namespace narrowfont {
+namespace {
+
+// The screen at each second of a minute, 12:34:00 to 12:35:00.
+const std::vector<Screen>& MinuteOfFrames() {
+  static const std::vector<Screen> frames = [] {
+    bench::HeadlessRun run;
+    BuildDemonstrationScreen();
+    std::vector<Screen> result;
+    for (int second = 0; second <= 60; ++second) {
+      char text[16];
+      std::snprintf(text, sizeof text, "12:%02d:%02d", 34 + second / 60, second % 60);
+      DrawClock(text);
+      result.push_back(EgaScreen);
+    }
+    return result;
+  }();
+  return frames;
+}
+
+enum class Way { kExactTrue, kExact256, kFittedTrue, kFitted256, kSixel, kKitty };
+
+std::unique_ptr<TerminalPicture> Make(Way way) {
+  const PixelPlacement pixels{1, 1, 6, 2, 6, 13};  // 1:1 in a 120x32 terminal of 6x13 cells
+  const CellArea exact{0, 0, kExactColumns, kExactRows};
+  const CellArea fitted = FitCells(120, 40, 2.0);
+  switch (way) {
+    case Way::kExactTrue:
+      return std::make_unique<CellPicture>(exact, CellColours::kTrueColour);
+    case Way::kExact256:
+      return std::make_unique<CellPicture>(exact, CellColours::k256);
+    case Way::kFittedTrue:
+      return std::make_unique<CellPicture>(fitted, CellColours::kTrueColour);
+    case Way::kFitted256:
+      return std::make_unique<CellPicture>(fitted, CellColours::k256);
+    case Way::kSixel:
+      return std::make_unique<SixelPicture>(pixels);
+    case Way::kKitty:
+      return std::make_unique<KittyPicture>(pixels);
+  }
+  return nullptr;
+}
+
+// One iteration: the first picture and the 60 seconds after it. The counters tell the bytes.
+void BM_TerminalMinute(benchmark::State& state) {
+  const auto way = static_cast<Way>(state.range(0));
+  const std::vector<Screen>& frames = MinuteOfFrames();
+  std::size_t first_bytes = 0;
+  std::size_t second_bytes = 0;
+  std::size_t largest_second = 0;
+  for (auto _ : state) {
+    const auto picture = Make(way);
+    std::string out;
+    picture->Draw(frames[0], true, out);
+    first_bytes = out.size();
+    second_bytes = 0;
+    largest_second = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+      out.clear();
+      picture->Draw(frames[i], false, out);
+      second_bytes += out.size();
+      largest_second = std::max(largest_second, out.size());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["first_picture_bytes"] = static_cast<double>(first_bytes);
+  state.counters["clock_second_bytes"] = static_cast<double>(second_bytes) / 60.0;
+  state.counters["largest_second_bytes"] = static_cast<double>(largest_second);
+}
+BENCHMARK(BM_TerminalMinute)
+    ->ArgName("way")
+    ->Arg(static_cast<int>(Way::kExactTrue))
+    ->Arg(static_cast<int>(Way::kExact256))
+    ->Arg(static_cast<int>(Way::kFittedTrue))
+    ->Arg(static_cast<int>(Way::kFitted256))
+    ->Arg(static_cast<int>(Way::kSixel))
+    ->Arg(static_cast<int>(Way::kKitty))
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace narrowfont

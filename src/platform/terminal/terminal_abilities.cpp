@@ -1,0 +1,72 @@
+#include "platform/terminal/terminal_abilities.h"
+
+#include <chrono>
+
+namespace narrowfont {
+
+// The kitty graphics query loads a one-pixel image without keeping it; then the sixel geometry
+// and colour registers (XTSMGRAPHICS), the text area and cell size in pixels, and last the
+// primary device attributes.
+const char* const kAbilityQuestions =
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[?1;1;0S"
+    "\x1b[?2;1;0S"
+    "\x1b[14t"
+    "\x1b[16t"
+    "\x1b[c";
+
+void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
+  const std::vector<int>& n = reply.numbers;
+  switch (reply.kind) {
+    case TerminalReply::Kind::kDeviceAttributes:
+      abilities.answered = true;
+      // The first number is the terminal's class; the attributes follow.
+      for (std::size_t i = 1; i < n.size(); ++i) {
+        if (n[i] == 4) abilities.sixel = true;
+      }
+      break;
+    case TerminalReply::Kind::kGraphicsAttribute:
+      if (n.size() >= 3 && n[0] == 1 && n[1] == 0) abilities.colour_registers = n[2];
+      if (n.size() >= 4 && n[0] == 2 && n[1] == 0) {
+        abilities.sixel_max_width = n[2];
+        abilities.sixel_max_height = n[3];
+      }
+      break;
+    case TerminalReply::Kind::kWindowReport:
+      if (n.size() >= 3 && n[0] == 4) {
+        abilities.window_height_pixels = n[1];
+        abilities.window_width_pixels = n[2];
+      }
+      if (n.size() >= 3 && n[0] == 6) {
+        abilities.cell_height_pixels = n[1];
+        abilities.cell_width_pixels = n[2];
+      }
+      break;
+    case TerminalReply::Kind::kKittyGraphics:
+      if (!n.empty() && n[0] == 31 && reply.text == "OK") abilities.kitty_graphics = true;
+      break;
+    case TerminalReply::Kind::kOther:
+      break;
+  }
+}
+
+TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, int timeout_ms,
+                              std::vector<KeyEvent>& keys) {
+  using Clock = std::chrono::steady_clock;
+  TerminalAbilities abilities;
+  session.Write(kAbilityQuestions);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!abilities.answered && !session.gone() && TerminalSession::EndSignal() == 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    input.Feed(session.Read(static_cast<int>(left)));
+    while (const auto token = input.Next(true)) {
+      if (token->reply) NoteReply(*token->reply, abilities);
+      if (token->key) keys.push_back(*token->key);
+    }
+  }
+  return abilities;
+}
+
+}  // namespace narrowfont

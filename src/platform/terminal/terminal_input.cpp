@@ -1,0 +1,361 @@
+#include "platform/terminal/terminal_input.h"
+
+#include <array>
+#include <utility>
+
+namespace narrowfont {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+HeldKeys HeldFromModifier(int modifier) {
+  HeldKeys held;
+  if (modifier < 2) return held;
+  const int bits = modifier - 1;
+  held.shift = (bits & 1) != 0;
+  held.alt = (bits & (2 | 8)) != 0;
+  held.ctrl = (bits & 4) != 0;
+  return held;
+}
+
+// The key of a letter or digit, so Alt and Ctrl find their PC codes.
+PcKey KeyOfCharacter(char32_t c) {
+  static constexpr std::array<PcKey, 26> kLetters = {
+      PcKey::kA, PcKey::kB, PcKey::kC, PcKey::kD, PcKey::kE, PcKey::kF, PcKey::kG,
+      PcKey::kH, PcKey::kI, PcKey::kJ, PcKey::kK, PcKey::kL, PcKey::kM, PcKey::kN,
+      PcKey::kO, PcKey::kP, PcKey::kQ, PcKey::kR, PcKey::kS, PcKey::kT, PcKey::kU,
+      PcKey::kV, PcKey::kW, PcKey::kX, PcKey::kY, PcKey::kZ};
+  static constexpr std::array<PcKey, 10> kDigits = {
+      PcKey::kDigit0, PcKey::kDigit1, PcKey::kDigit2, PcKey::kDigit3, PcKey::kDigit4,
+      PcKey::kDigit5, PcKey::kDigit6, PcKey::kDigit7, PcKey::kDigit8, PcKey::kDigit9};
+  if (c >= U'a' && c <= U'z') return kLetters[c - U'a'];
+  if (c >= U'A' && c <= U'Z') return kLetters[c - U'A'];
+  if (c >= U'0' && c <= U'9') return kDigits[c - U'0'];
+  if (c == U' ') return PcKey::kSpace;
+  return PcKey::kNone;
+}
+
+// A character or control code as typed, with Alt when it came after an Esc.
+KeyEvent CharacterKey(char32_t c, bool alt) {
+  HeldKeys held;
+  held.alt = alt;
+  switch (c) {
+    case 0x0D:
+    case 0x0A:
+      return {PcKey::kEnter, held, 0};
+    case 0x09:
+      return {PcKey::kTab, held, 0};
+    case 0x7F:
+      return {PcKey::kBackspace, held, 0};
+    case 0x1B:
+      return {PcKey::kEscape, held, 0};
+    case 0x00:
+      held.ctrl = true;
+      return {PcKey::kSpace, held, 0};
+    case 0x1C:
+      held.ctrl = true;
+      return {PcKey::kBackslash, held, 0};
+    case 0x1D:
+      held.ctrl = true;
+      return {PcKey::kBracketRight, held, 0};
+    case 0x1E:
+      held.ctrl = held.shift = true;
+      return {PcKey::kDigit6, held, 0};
+    case 0x1F:
+      held.ctrl = held.shift = true;
+      return {PcKey::kMinus, held, 0};
+    default:
+      break;
+  }
+  if (c < 0x20) {  // Ctrl with a letter, Ctrl+H among them
+    held.ctrl = true;
+    return {KeyOfCharacter(U'a' + c - 1), held, 0};
+  }
+  held.shift = c >= U'A' && c <= U'Z';
+  return {KeyOfCharacter(c), held, c};
+}
+
+KeyEvent Key(PcKey key, int modifier = 1) { return {key, HeldFromModifier(modifier), 0}; }
+
+// The keys of CSI number ~.
+PcKey TildeKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return PcKey::kHome;
+    case 2:
+      return PcKey::kInsert;
+    case 3:
+      return PcKey::kDelete;
+    case 4:
+    case 8:
+      return PcKey::kEnd;
+    case 5:
+      return PcKey::kPageUp;
+    case 6:
+      return PcKey::kPageDown;
+    case 11:
+      return PcKey::kF1;
+    case 12:
+      return PcKey::kF2;
+    case 13:
+      return PcKey::kF3;
+    case 14:
+      return PcKey::kF4;
+    case 15:
+      return PcKey::kF5;
+    case 17:
+      return PcKey::kF6;
+    case 18:
+      return PcKey::kF7;
+    case 19:
+      return PcKey::kF8;
+    case 20:
+      return PcKey::kF9;
+    case 21:
+      return PcKey::kF10;
+    case 23:
+      return PcKey::kF11;
+    case 24:
+      return PcKey::kF12;
+    case 25:
+      return PcKey::kF13;
+    case 26:
+      return PcKey::kF14;
+    case 28:
+      return PcKey::kF15;
+    case 29:
+      return PcKey::kF16;
+    case 31:
+      return PcKey::kF17;
+    case 32:
+      return PcKey::kF18;
+    case 33:
+      return PcKey::kF19;
+    case 34:
+      return PcKey::kF20;
+    default:
+      return PcKey::kOther;
+  }
+}
+
+// The keys named by a final letter, after CSI or SS3.
+PcKey LetterKey(char final) {
+  switch (final) {
+    case 'A':
+      return PcKey::kArrowUp;
+    case 'B':
+      return PcKey::kArrowDown;
+    case 'C':
+      return PcKey::kArrowRight;
+    case 'D':
+      return PcKey::kArrowLeft;
+    case 'E':
+      return PcKey::kNumpad5;  // the keypad's middle key without Num Lock
+    case 'H':
+      return PcKey::kHome;
+    case 'F':
+      return PcKey::kEnd;
+    case 'P':
+      return PcKey::kF1;
+    case 'Q':
+      return PcKey::kF2;
+    case 'R':
+      return PcKey::kF3;
+    case 'S':
+      return PcKey::kF4;
+    default:
+      return PcKey::kOther;
+  }
+}
+
+// SS3 with the keypad in application mode.
+std::optional<KeyEvent> KeypadKey(char final) {
+  static constexpr std::pair<char, PcKey> kKeypad[] = {
+      {'M', PcKey::kNumpadEnter},    {'j', PcKey::kNumpadMultiply}, {'k', PcKey::kNumpadAdd},
+      {'m', PcKey::kNumpadSubtract}, {'n', PcKey::kNumpadDecimal},  {'o', PcKey::kNumpadDivide},
+      {'p', PcKey::kNumpad0},        {'q', PcKey::kNumpad1},        {'r', PcKey::kNumpad2},
+      {'s', PcKey::kNumpad3},        {'t', PcKey::kNumpad4},        {'u', PcKey::kNumpad5},
+      {'v', PcKey::kNumpad6},        {'w', PcKey::kNumpad7},        {'x', PcKey::kNumpad8},
+      {'y', PcKey::kNumpad9},
+  };
+  for (const auto& [letter, key] : kKeypad) {
+    if (letter != final) continue;
+    HeldKeys held;
+    held.num_lock = key >= PcKey::kNumpad0 && key <= PcKey::kNumpadDecimal;
+    return KeyEvent{key, held, 0};
+  }
+  return std::nullopt;
+}
+
+std::vector<int> Numbers(std::string_view parameters) {
+  std::vector<int> numbers;
+  int value = 0;
+  bool any = false;
+  for (const char c : parameters) {
+    if (c >= '0' && c <= '9') {
+      if (value < 1'000'000) value = value * 10 + (c - '0');
+      any = true;
+    } else if (c == ';' || c == ':') {
+      numbers.push_back(any ? value : 0);
+      value = 0;
+      any = false;
+    }
+  }
+  if (any || !numbers.empty()) numbers.push_back(any ? value : 0);
+  return numbers;
+}
+
+TerminalToken KeyToken(KeyEvent key) { return {key, std::nullopt}; }
+TerminalToken ReplyToken(TerminalReply::Kind kind, std::vector<int> numbers,
+                         std::string text = {}) {
+  return {std::nullopt, TerminalReply{kind, std::move(numbers), std::move(text)}};
+}
+
+// CSI parameters intermediates final, already cut out.
+TerminalToken CsiToken(std::string_view parameters, char final) {
+  const bool private_marker = !parameters.empty() && parameters.front() == '?';
+  const std::vector<int> numbers = Numbers(parameters);
+  const int first = numbers.empty() ? 0 : numbers[0];
+  const int modifier = numbers.size() >= 2 ? numbers[1] : 1;
+  if (private_marker && final == 'c')
+    return ReplyToken(TerminalReply::Kind::kDeviceAttributes, numbers);
+  if (private_marker && final == 'S')
+    return ReplyToken(TerminalReply::Kind::kGraphicsAttribute, numbers);
+  if (final == 't' && numbers.size() >= 3)
+    return ReplyToken(TerminalReply::Kind::kWindowReport, numbers);
+  if (private_marker ||
+      (!parameters.empty() && (parameters.front() == '>' || parameters.front() == '='))) {
+    // Reports of modes and versions: nobody types these.
+    if (final != '~' && final != 'u') return ReplyToken(TerminalReply::Kind::kOther, numbers);
+  }
+  if (final == '~') return KeyToken(Key(TildeKey(first), modifier));
+  if (final == 'Z') return KeyToken(Key(PcKey::kTab, 2));
+  if (final == 'u' && first > 0) {  // a key by its code point, as progressive keyboards send it
+    KeyEvent key = CharacterKey(static_cast<char32_t>(first), false);
+    const HeldKeys held = HeldFromModifier(modifier);
+    key.held.shift |= held.shift;
+    key.held.alt |= held.alt;
+    key.held.ctrl |= held.ctrl;
+    return KeyToken(key);
+  }
+  return KeyToken(Key(LetterKey(final), modifier));
+}
+
+// The length of a UTF-8 sequence by its first byte; 1 for a stray byte, which stands as itself.
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
+
+char32_t Utf8Value(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1) return lead < 0x80 ? lead : U'\uFFFD';
+  char32_t value = lead & (0x7F >> bytes.size());
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return U'\uFFFD';
+    value = value << 6 | (next & 0x3F);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
+  if (pending_.empty()) return std::nullopt;
+  const std::string_view in = pending_;
+  auto take = [this](std::size_t length, TerminalToken token) {
+    pending_.erase(0, length);
+    return std::optional<TerminalToken>(std::move(token));
+  };
+
+  if (in[0] != kEsc) {
+    const std::size_t length = Utf8Length(static_cast<unsigned char>(in[0]));
+    if (in.size() < length) {
+      if (more_may_follow) return std::nullopt;
+      return take(in.size(), KeyToken(TypedKey(U'\uFFFD')));
+    }
+    return take(length, KeyToken(CharacterKey(Utf8Value(in.substr(0, length)), false)));
+  }
+
+  if (in.size() == 1) {
+    if (more_may_follow) return std::nullopt;
+    return take(1, KeyToken(Key(PcKey::kEscape)));
+  }
+  const char kind = in[1];
+  if (kind == '[') {
+    // The Linux console's F1 to F5: CSI [ A to E.
+    if (in.size() >= 3 && in[2] == '[') {
+      if (in.size() < 4) {
+        if (more_may_follow) return std::nullopt;
+        return take(in.size(), KeyToken(Key(PcKey::kOther)));
+      }
+      const char letter = in[3];
+      const PcKey key = letter >= 'A' && letter <= 'E'
+                            ? static_cast<PcKey>(static_cast<int>(PcKey::kF1) + (letter - 'A'))
+                            : PcKey::kOther;
+      return take(4, KeyToken(Key(key)));
+    }
+    std::size_t end = 2;
+    while (end < in.size() && (static_cast<unsigned char>(in[end]) < 0x40 ||
+                               static_cast<unsigned char>(in[end]) > 0x7E)) {
+      ++end;
+    }
+    if (end >= in.size()) {
+      if (more_may_follow) return std::nullopt;
+      // Esc and [ alone are Alt+[; anything longer is a cut sequence, still a key.
+      if (in.size() == 2) return take(2, KeyToken(CharacterKey(U'[', true)));
+      return take(in.size(), KeyToken(Key(PcKey::kOther)));
+    }
+    return take(end + 1, CsiToken(in.substr(2, end - 2), in[end]));
+  }
+  if (kind == 'O') {
+    std::size_t end = 2;
+    while (end < in.size() && in[end] >= '0' && in[end] <= '9') ++end;  // modifiers, old style
+    if (end >= in.size()) {
+      if (more_may_follow) return std::nullopt;
+      if (in.size() == 2) return take(2, KeyToken(CharacterKey(U'O', true)));
+      return take(in.size(), KeyToken(Key(PcKey::kOther)));
+    }
+    const int modifier = end > 2 ? Numbers(in.substr(2, end - 2)).front() : 1;
+    if (const auto keypad = KeypadKey(in[end])) return take(end + 1, KeyToken(*keypad));
+    return take(end + 1, KeyToken(Key(LetterKey(in[end]), modifier)));
+  }
+  if (kind == 'P' || kind == ']' || kind == '_' || kind == '^' || kind == 'X') {
+    // A string: ends with ST (Esc \), or BEL for OSC.
+    for (std::size_t i = 2; i < in.size(); ++i) {
+      const bool bel = in[i] == '\a';
+      const bool st = in[i] == kEsc && i + 1 < in.size() && in[i + 1] == '\\';
+      if (!bel && !st) continue;
+      std::string text(in.substr(2, i - 2));
+      const std::size_t length = i + (st ? 2 : 1);
+      if (kind == '_' && !text.empty() && text.front() == 'G') {
+        const std::size_t semicolon = text.find(';');
+        std::vector<int> numbers = Numbers(
+            text.substr(1, semicolon == std::string::npos ? std::string::npos : semicolon - 1));
+        std::string message = semicolon == std::string::npos ? "" : text.substr(semicolon + 1);
+        return take(length, ReplyToken(TerminalReply::Kind::kKittyGraphics, std::move(numbers),
+                                       std::move(message)));
+      }
+      return take(length, ReplyToken(TerminalReply::Kind::kOther, {}, std::move(text)));
+    }
+    if (more_may_follow) return std::nullopt;
+    if (in.size() == 2)
+      return take(2, KeyToken(CharacterKey(static_cast<unsigned char>(kind), true)));
+    return take(in.size(), ReplyToken(TerminalReply::Kind::kOther, {}));
+  }
+  if (kind == kEsc) return take(1, KeyToken(Key(PcKey::kEscape)));
+  // Alt with a character: Esc before it.
+  const std::size_t length = Utf8Length(static_cast<unsigned char>(kind));
+  if (in.size() < 1 + length) {
+    if (more_may_follow) return std::nullopt;
+    return take(in.size(), KeyToken(Key(PcKey::kEscape)));
+  }
+  return take(1 + length, KeyToken(CharacterKey(Utf8Value(in.substr(1, length)), true)));
+}
+
+}  // namespace narrowfont

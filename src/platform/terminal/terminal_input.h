@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+
+namespace narrowfont {
+
+// An answer of the terminal to one of the program's questions, told apart from keys so that a
+// late answer never ends the demonstration as if it were a key press.
+struct TerminalReply {
+  enum class Kind {
+    kDeviceAttributes,   // CSI ? Ps ; ... c
+    kGraphicsAttribute,  // CSI ? Pi ; Ps ; Pv ... S (XTSMGRAPHICS)
+    kWindowReport,       // CSI Ps ; ... t (XTWINOPS reports)
+    kKittyGraphics,      // APC G ... ST
+    kOther,              // any other string or report a terminal sends unasked, e.g. OSC
+  };
+  Kind kind = Kind::kOther;
+  std::vector<int> numbers;  // the numeric parameters, in order
+  std::string text;          // the payload of a string reply (APC, DCS, OSC)
+};
+
+// What one sequence of input bytes stands for.
+struct TerminalToken {
+  std::optional<KeyEvent> key;
+  std::optional<TerminalReply> reply;
+};
+
+// Turns the bytes a terminal sends into key presses and replies: UTF-8 characters, control
+// codes, and the escape sequences of cursor, editing, keypad and function keys as xterm, the
+// Linux console and their followers send them. A sequence it does not know still counts as a
+// key (PcKey::kOther): every key a terminal can send ends the demonstration.
+class TerminalInput {
+ public:
+  void Feed(std::string_view bytes) { pending_.append(bytes); }
+
+  // The next token. `more_may_follow` says the bytes of the current burst may not all have come:
+  // an unfinished sequence (a lone Esc among them) then waits for more instead of being taken as
+  // it stands.
+  std::optional<TerminalToken> Next(bool more_may_follow);
+
+  bool empty() const { return pending_.empty(); }
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace narrowfont

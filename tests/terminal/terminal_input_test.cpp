@@ -1,0 +1,121 @@
+#include "platform/terminal/terminal_input.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/terminal/terminal_abilities.h"
+
+namespace narrowfont {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::string pc_text;  // what PollKey hands out for it
+};
+void PrintTo(const KeyCase& value, std::ostream* out) { *out << value.name; }
+
+class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
+
+// What a terminal sends for a key, and the PC text it must become, as the BIOS gives it.
+TEST_P(TerminalKeys, BecomeTheirPcTexts) {
+  TerminalInput input;
+  input.Feed(GetParam().bytes);
+  const auto token = input.Next(false);
+  ASSERT_TRUE(token.has_value());
+  ASSERT_TRUE(token->key.has_value()) << "taken for a reply";
+  EXPECT_EQ(PcKeyText(*token->key), GetParam().pc_text);
+  EXPECT_TRUE(input.empty()) << "the sequence was not taken whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TerminalKeys,
+    ::testing::Values(KeyCase{"Letter", "a", "a"}, KeyCase{"Capital", "Q", "Q"},
+                      KeyCase{"Umlaut", "\xc3\xa4", "\x84"},  // U+00E4, code page 437 byte 132
+                      KeyCase{"Enter", "\r", "\r"}, KeyCase{"Tab", "\t", "\t"},
+                      KeyCase{"Backspace", "\x7f", "\b"}, KeyCase{"LoneEscape", "\x1b", "\x1b"},
+                      KeyCase{"CtrlC", "\x03", "\x03"}, KeyCase{"CtrlH", "\x08", "\x08"},
+                      KeyCase{"AltX", "\x1bx", std::string("\0\x2d", 2)},
+                      KeyCase{"Up", "\x1b[A", std::string("\0\x48", 2)},
+                      KeyCase{"DownApplication", "\x1bOB", std::string("\0\x50", 2)},
+                      KeyCase{"CtrlRight", "\x1b[1;5C", std::string("\0\x74", 2)},
+                      KeyCase{"Home", "\x1b[H", std::string("\0\x47", 2)},
+                      KeyCase{"EndTilde", "\x1b[4~", std::string("\0\x4f", 2)},
+                      KeyCase{"Delete", "\x1b[3~", std::string("\0\x53", 2)},
+                      KeyCase{"PageDown", "\x1b[6~", std::string("\0\x51", 2)},
+                      KeyCase{"F1", "\x1bOP", std::string("\0\x3b", 2)},
+                      KeyCase{"F5", "\x1b[15~", std::string("\0\x3f", 2)},
+                      KeyCase{"ShiftF5", "\x1b[15;2~", std::string("\0\x58", 2)},
+                      KeyCase{"F12", "\x1b[24~", std::string("\0\x86", 2)},
+                      KeyCase{"LinuxF3", "\x1b[[C", std::string("\0\x3d", 2)},
+                      KeyCase{"ShiftTab", "\x1b[Z", std::string("\0\x0f", 2)},
+                      KeyCase{"KeypadEnter", "\x1bOM", "\r"},
+                      KeyCase{"UnknownSequence", "\x1b[99~", std::string("\xe0\0", 2)},
+                      KeyCase{"UnknownFinal", "\x1b[1;2W", std::string("\xe0\0", 2)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sequence split across reads waits for its rest; once nothing more is coming it still counts.
+TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
+  TerminalInput input;
+  input.Feed("\x1b[1");
+  EXPECT_FALSE(input.Next(true).has_value());
+  input.Feed(";5A");
+  const auto up = input.Next(true);
+  ASSERT_TRUE(up && up->key);
+  EXPECT_EQ(up->key->key, PcKey::kArrowUp);
+  EXPECT_TRUE(up->key->held.ctrl);
+
+  input.Feed("\x1b");
+  EXPECT_FALSE(input.Next(true).has_value());
+  const auto escape = input.Next(false);
+  ASSERT_TRUE(escape && escape->key);
+  EXPECT_EQ(escape->key->key, PcKey::kEscape);
+}
+
+// The answers to the program's questions are never keys, even when they come late, amid keys.
+TEST(TerminalInputTest, AnswersAreRepliesAndNoteWhatTheTerminalHas) {
+  TerminalInput input;
+  input.Feed(
+      "\x1b_Gi=31;OK\x1b\\"           // kitty graphics
+      "\x1b[?1;0;16S"                 // 16 colour registers
+      "\x1b[?2;0;1000;1000S"          // sixel geometry
+      "\x1b[4;416;720t"               // the text area in pixels
+      "\x1b[6;13;6t"                  // a cell in pixels
+      "\x1b]11;rgb:0000/0000/0000\a"  // an OSC report nobody asked for
+      "z"
+      "\x1b[?63;1;2;4;6;9;15;22c");  // a VT340's attributes, 4 among them
+  TerminalAbilities abilities;
+  std::vector<KeyEvent> keys;
+  while (const auto token = input.Next(false)) {
+    if (token->reply) NoteReply(*token->reply, abilities);
+    if (token->key) keys.push_back(*token->key);
+  }
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].typed, U'z');
+  EXPECT_TRUE(abilities.answered);
+  EXPECT_TRUE(abilities.sixel);
+  EXPECT_TRUE(abilities.kitty_graphics);
+  EXPECT_EQ(abilities.colour_registers, 16);
+  EXPECT_EQ(abilities.sixel_max_width, 1000);
+  EXPECT_EQ(abilities.sixel_max_height, 1000);
+  EXPECT_EQ(abilities.window_width_pixels, 720);
+  EXPECT_EQ(abilities.window_height_pixels, 416);
+  EXPECT_EQ(abilities.cell_width_pixels, 6);
+  EXPECT_EQ(abilities.cell_height_pixels, 13);
+
+  TerminalAbilities plain;
+  TerminalInput other;
+  other.Feed("\x1b[?1;2c\x1b_Gi=31;ENOTSUPPORTED\x1b\\");
+  while (const auto token = other.Next(false)) {
+    ASSERT_TRUE(token->reply.has_value());
+    NoteReply(*token->reply, plain);
+  }
+  EXPECT_TRUE(plain.answered);
+  EXPECT_FALSE(plain.sixel);
+  EXPECT_FALSE(plain.kitty_graphics);
+}
+
+}  // namespace
+}  // namespace narrowfont

@@ -1,0 +1,65 @@
+#include "terminal/tmux_pane.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include "e2e/child_process.h"
+#include "e2e/program_in_x_server.h"
+
+namespace narrowfont::testing {
+namespace {
+
+std::atomic<int> panes_made{0};
+
+}  // namespace
+
+TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
+                   const std::vector<std::pair<std::string, std::string>>& environment,
+                   const std::filesystem::path& scratch)
+    : socket_("narrowfont-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made)),
+      scratch_(scratch) {
+  std::vector<std::string> arguments = {"new-session",           "-d", "-x",
+                                        std::to_string(columns), "-y", std::to_string(rows)};
+  for (const auto& [name, value] : environment) {
+    arguments.push_back("-e");
+    arguments.push_back(name + "=" + value);
+  }
+  arguments.push_back(command);
+  started_ = !Tmux(arguments).empty();
+}
+
+TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }
+
+std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {
+  const std::filesystem::path out = scratch_ / ("tmux-" + std::to_string(++panes_made) + ".out");
+  Launch launch;
+  launch.arguments = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
+  launch.output = out;
+  // The pane's programs see their own terminal, not the one the test runs in.
+  launch.unset = {"TMUX", "TMUX_PANE"};
+  const bool ok = RunTool(launch);
+  std::string text = FileBytes(out);
+  std::filesystem::remove(out);
+  if (!ok) return {};
+  return text.empty() ? std::string("\n") : text;
+}
+
+std::string TmuxPane::Capture() { return Tmux({"capture-pane", "-e", "-N", "-p"}); }
+
+std::string TmuxPane::Format(const std::string& format) {
+  std::string text = Tmux({"display-message", "-p", format});
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+bool TmuxPane::SendKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments = {"send-keys"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return !Tmux(arguments).empty();
+}
+
+bool TmuxPane::KillPane() { return !Tmux({"kill-pane"}).empty(); }
+
+}  // namespace narrowfont::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace narrowfont::testing {
+
+// A tmux server of the test's own (its own -L socket, no configuration file) with one detached
+// pane of the given size running `command` through the shell: a real terminal whose screen can be
+// read back cell by cell. The server is killed when this goes.
+class TmuxPane {
+ public:
+  TmuxPane(int columns, int rows, const std::string& command,
+           const std::vector<std::pair<std::string, std::string>>& environment,
+           const std::filesystem::path& scratch);
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+  ~TmuxPane();
+
+  bool started() const { return started_; }
+  // tmux's output for these arguments; empty when it failed.
+  std::string Tmux(const std::vector<std::string>& arguments);
+  // The pane's cells with their colours (capture-pane -e -N).
+  std::string Capture();
+  // A format of the pane's state, e.g. "#{cursor_flag}".
+  std::string Format(const std::string& format);
+  bool SendKeys(const std::vector<std::string>& keys);
+  // Closes the pane: its terminal goes away under the program.
+  bool KillPane();
+
+ private:
+  std::string socket_;
+  std::filesystem::path scratch_;
+  bool started_ = false;
+};
+
+}  // namespace narrowfont::testing
