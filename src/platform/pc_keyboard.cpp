@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/front_end.h"
@@ -45,6 +46,12 @@ struct KeyEntry {
 };
 
 // clang-format off
+// A key of later keyboards that the BIOS has no code for: 0xE0 and its scan code, whatever is
+// held.
+constexpr KeyEntry Later(PcKey key, int scan) {
+  return {key, static_cast<std::uint8_t>(scan), Same(Unassigned(0xE0, scan))};
+}
+
 constexpr KeyEntry kKeys[] = {
     {PcKey::kEscape, 1, {{Character(27, 1), Character(27, 1), Character(27, 1), Extended(1)}}},
     {PcKey::kDigit1, 2}, {PcKey::kDigit2, 3}, {PcKey::kDigit3, 4}, {PcKey::kDigit4, 5},
@@ -79,18 +86,10 @@ constexpr KeyEntry kKeys[] = {
     {PcKey::kF11, 87, {{Extended(133), Extended(135), Extended(137), Extended(139)}}},
     {PcKey::kF12, 88, {{Extended(134), Extended(136), Extended(138), Extended(140)}}},
     // F13 to F24 have set-1 codes but no BIOS codes.
-    {PcKey::kF13, 0x64, Same(Unassigned(0xE0, 0x64))},
-    {PcKey::kF14, 0x65, Same(Unassigned(0xE0, 0x65))},
-    {PcKey::kF15, 0x66, Same(Unassigned(0xE0, 0x66))},
-    {PcKey::kF16, 0x67, Same(Unassigned(0xE0, 0x67))},
-    {PcKey::kF17, 0x68, Same(Unassigned(0xE0, 0x68))},
-    {PcKey::kF18, 0x69, Same(Unassigned(0xE0, 0x69))},
-    {PcKey::kF19, 0x6A, Same(Unassigned(0xE0, 0x6A))},
-    {PcKey::kF20, 0x6B, Same(Unassigned(0xE0, 0x6B))},
-    {PcKey::kF21, 0x6C, Same(Unassigned(0xE0, 0x6C))},
-    {PcKey::kF22, 0x6D, Same(Unassigned(0xE0, 0x6D))},
-    {PcKey::kF23, 0x6E, Same(Unassigned(0xE0, 0x6E))},
-    {PcKey::kF24, 0x76, Same(Unassigned(0xE0, 0x76))},
+    Later(PcKey::kF13, 0x64), Later(PcKey::kF14, 0x65), Later(PcKey::kF15, 0x66),
+    Later(PcKey::kF16, 0x67), Later(PcKey::kF17, 0x68), Later(PcKey::kF18, 0x69),
+    Later(PcKey::kF19, 0x6A), Later(PcKey::kF20, 0x6B), Later(PcKey::kF21, 0x6C),
+    Later(PcKey::kF22, 0x6D), Later(PcKey::kF23, 0x6E), Later(PcKey::kF24, 0x76),
     {PcKey::kInsert, 82, {{Extended(82), Extended(82), Extended(146), Extended(162)}}},
     {PcKey::kDelete, 83, {{Extended(83), Extended(83), Extended(147), Extended(163)}}},
     {PcKey::kHome, 71, {{Extended(71), Extended(71), Extended(119), Extended(151)}}},
@@ -123,33 +122,21 @@ constexpr KeyEntry kKeys[] = {
     {PcKey::kPrintScreen, 0x37,
      {{Unassigned(0xE0, 0x37), Unassigned(0xE0, 0x37), Extended(114), Unassigned(0xE0, 0x37)}}},
     {PcKey::kPause, 0x45, Same(Unassigned(0xE1, 0x45))},
-    {PcKey::kContextMenu, 0x5D, Same(Unassigned(0xE0, 0x5D))},
+    Later(PcKey::kContextMenu, 0x5D),
     {PcKey::kShiftLeft, 42}, {PcKey::kShiftRight, 54}, {PcKey::kControlLeft, 29},
     {PcKey::kControlRight, 29}, {PcKey::kAltLeft, 56}, {PcKey::kAltRight, 56},
     {PcKey::kAltGraph, 56}, {PcKey::kMetaLeft, 0x5B}, {PcKey::kMetaRight, 0x5C},
     {PcKey::kCapsLock, 58}, {PcKey::kNumLock, 69}, {PcKey::kScrollLock, 70},
-    {PcKey::kAudioVolumeMute, 0x20, Same(Unassigned(0xE0, 0x20))},
-    {PcKey::kAudioVolumeDown, 0x2E, Same(Unassigned(0xE0, 0x2E))},
-    {PcKey::kAudioVolumeUp, 0x30, Same(Unassigned(0xE0, 0x30))},
-    {PcKey::kMediaPlayPause, 0x22, Same(Unassigned(0xE0, 0x22))},
-    {PcKey::kMediaStop, 0x24, Same(Unassigned(0xE0, 0x24))},
-    {PcKey::kMediaTrackNext, 0x19, Same(Unassigned(0xE0, 0x19))},
-    {PcKey::kMediaTrackPrevious, 0x10, Same(Unassigned(0xE0, 0x10))},
-    {PcKey::kMediaSelect, 0x6D, Same(Unassigned(0xE0, 0x6D))},
-    {PcKey::kBrowserSearch, 0x65, Same(Unassigned(0xE0, 0x65))},
-    {PcKey::kBrowserHome, 0x32, Same(Unassigned(0xE0, 0x32))},
-    {PcKey::kBrowserBack, 0x6A, Same(Unassigned(0xE0, 0x6A))},
-    {PcKey::kBrowserForward, 0x69, Same(Unassigned(0xE0, 0x69))},
-    {PcKey::kBrowserStop, 0x68, Same(Unassigned(0xE0, 0x68))},
-    {PcKey::kBrowserRefresh, 0x67, Same(Unassigned(0xE0, 0x67))},
-    {PcKey::kBrowserFavorites, 0x66, Same(Unassigned(0xE0, 0x66))},
-    {PcKey::kLaunchMail, 0x6C, Same(Unassigned(0xE0, 0x6C))},
-    {PcKey::kLaunchApp1, 0x6B, Same(Unassigned(0xE0, 0x6B))},
-    {PcKey::kLaunchApp2, 0x21, Same(Unassigned(0xE0, 0x21))},
-    {PcKey::kPower, 0x5E, Same(Unassigned(0xE0, 0x5E))},
-    {PcKey::kSleep, 0x5F, Same(Unassigned(0xE0, 0x5F))},
-    {PcKey::kWakeUp, 0x63, Same(Unassigned(0xE0, 0x63))},
-    {PcKey::kOther, 0, Same(Unassigned(0xE0, 0))},
+    Later(PcKey::kAudioVolumeMute, 0x20), Later(PcKey::kAudioVolumeDown, 0x2E),
+    Later(PcKey::kAudioVolumeUp, 0x30), Later(PcKey::kMediaPlayPause, 0x22),
+    Later(PcKey::kMediaStop, 0x24), Later(PcKey::kMediaTrackNext, 0x19),
+    Later(PcKey::kMediaTrackPrevious, 0x10), Later(PcKey::kMediaSelect, 0x6D),
+    Later(PcKey::kBrowserSearch, 0x65), Later(PcKey::kBrowserHome, 0x32),
+    Later(PcKey::kBrowserBack, 0x6A), Later(PcKey::kBrowserForward, 0x69),
+    Later(PcKey::kBrowserStop, 0x68), Later(PcKey::kBrowserRefresh, 0x67),
+    Later(PcKey::kBrowserFavorites, 0x66), Later(PcKey::kLaunchMail, 0x6C),
+    Later(PcKey::kLaunchApp1, 0x6B), Later(PcKey::kLaunchApp2, 0x21), Later(PcKey::kPower, 0x5E),
+    Later(PcKey::kSleep, 0x5F), Later(PcKey::kWakeUp, 0x63), Later(PcKey::kOther, 0),
 };
 // clang-format on
 
@@ -222,15 +209,11 @@ std::optional<BiosCode> AltCode(PcKey key, std::uint8_t scan) {
   return Extended(scan);
 }
 
-// The character a typing key gives on a US layout, for a press that came without one.
+// The character a typing key gives on a US layout, for a press that came without one: the
+// letters, and the keys Ctrl gives a code with.
 char32_t UsCharacterOf(PcKey key) {
-  static constexpr PcKey kLetters[] = {
-      PcKey::kA, PcKey::kB, PcKey::kC, PcKey::kD, PcKey::kE, PcKey::kF, PcKey::kG,
-      PcKey::kH, PcKey::kI, PcKey::kJ, PcKey::kK, PcKey::kL, PcKey::kM, PcKey::kN,
-      PcKey::kO, PcKey::kP, PcKey::kQ, PcKey::kR, PcKey::kS, PcKey::kT, PcKey::kU,
-      PcKey::kV, PcKey::kW, PcKey::kX, PcKey::kY, PcKey::kZ};
-  for (std::size_t i = 0; i < std::size(kLetters); ++i) {
-    if (kLetters[i] == key) return U'a' + static_cast<char32_t>(i);
+  if (key >= PcKey::kA && key <= PcKey::kZ) {
+    return U'a' + static_cast<char32_t>(static_cast<int>(key) - static_cast<int>(PcKey::kA));
   }
   static constexpr std::pair<PcKey, char32_t> kSymbols[] = {
       {PcKey::kBracketLeft, U'['}, {PcKey::kBackslash, U'\\'}, {PcKey::kBracketRight, U']'},
@@ -243,33 +226,22 @@ char32_t UsCharacterOf(PcKey key) {
 }
 
 // Ctrl with what the press typed (or, typing nothing, its key's US character): a letter gives
-// its control code, and so do [ \ ] ^ _; @ gives the NUL character, which the BIOS hands out as
-// 0 and the scan code of the key that types @ on a US keyboard, the 2.
+// its control code, and so do [ \ ] ^ _ (^ and _ also by their US keys, 6 and -); @ gives the NUL
+// character, which the BIOS hands out as 0 and the scan code of the key that types @ on a US
+// keyboard, the 2.
 std::optional<std::string> ControlText(const KeyEvent& press) {
   // The keypad's digits stay digits.
   if (press.key >= PcKey::kNumpad0 && press.key <= PcKey::kNumpadDivide) return std::nullopt;
   char32_t c = press.typed != 0 ? press.typed : UsCharacterOf(press.key);
   if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
   if (c >= U'a' && c <= U'z') return std::string(1, static_cast<char>(c - U'a' + 1));
-  switch (c) {
-    case U'[':
-      return "\x1B";
-    case U'\\':
-      return "\x1C";
-    case U']':
-      return "\x1D";
-    case U'6':
-    case U'^':
-      return "\x1E";
-    case U'-':
-    case U'_':
-      return "\x1F";
-    case U'2':
-    case U'@':
-      return TextOf(Extended(PcScanCode(PcKey::kDigit2)));
-    default:
-      return std::nullopt;
+  static constexpr std::u32string_view kSymbols = U"[\\]^_";
+  static constexpr std::u32string_view kUsKeys = U"[\\]6-";
+  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+    if (c == kSymbols[i] || c == kUsKeys[i]) return std::string(1, static_cast<char>(0x1B + i));
   }
+  if (c == U'2' || c == U'@') return TextOf(Extended(PcScanCode(PcKey::kDigit2)));
+  return std::nullopt;
 }
 
 // Bytes 0..31, then 127..255; 32..126 are ASCII.

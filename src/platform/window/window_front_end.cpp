@@ -38,75 +38,54 @@ NoDisplay NoDisplayBecause(std::string_view reason) {
 }
 
 // Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
-// would then wait for ever for a key that cannot come. They count only when asked for by name.
+// would then wait for ever for a key that cannot come. They count only when asked for by name,
+// in SDL_VIDEODRIVER's list of names separated by commas.
 bool IsUnwantedInvisibleDriver(std::string_view driver) {
   if (driver != "offscreen" && driver != "dummy") return false;
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked == nullptr) return true;
-  std::string_view names = asked;  // may be a list, separated by commas
-  while (!names.empty()) {
-    const std::size_t comma = names.find(',');
-    const std::string_view name = names.substr(0, comma);
-    if (name.size() == driver.size() &&
-        SDL_strncasecmp(name.data(), driver.data(), name.size()) == 0) {
-      return false;
-    }
-    names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
-  }
-  return true;
+  // Built by appending: GCC 12 warns falsely about "," + std::string(...).
+  std::string names(1, ',');
+  names.append(asked != nullptr ? asked : "").append(1, ',');
+  std::string name(1, ',');
+  name.append(driver).append(1, ',');
+  return SDL_strcasestr(names.c_str(), name.c_str()) == nullptr;
 }
+
+// The keys SDL numbers in runs as the PC keyboard names them: the letters, the digit row, the
+// function keys and the keypad's 1 to 9.
+struct KeyRun {
+  SDL_Scancode first;
+  PcKey first_key;
+  int count;
+};
+constexpr KeyRun kKeyRuns[] = {
+    {SDL_SCANCODE_A, PcKey::kA, 26},         {SDL_SCANCODE_1, PcKey::kDigit1, 10},
+    {SDL_SCANCODE_F1, PcKey::kF1, 12},       {SDL_SCANCODE_F13, PcKey::kF13, 12},
+    {SDL_SCANCODE_KP_1, PcKey::kNumpad1, 9},
+};
 
 // clang-format off
 constexpr std::pair<SDL_Scancode, PcKey> kKeys[] = {
     {SDL_SCANCODE_ESCAPE, PcKey::kEscape},
-    {SDL_SCANCODE_1, PcKey::kDigit1}, {SDL_SCANCODE_2, PcKey::kDigit2},
-    {SDL_SCANCODE_3, PcKey::kDigit3}, {SDL_SCANCODE_4, PcKey::kDigit4},
-    {SDL_SCANCODE_5, PcKey::kDigit5}, {SDL_SCANCODE_6, PcKey::kDigit6},
-    {SDL_SCANCODE_7, PcKey::kDigit7}, {SDL_SCANCODE_8, PcKey::kDigit8},
-    {SDL_SCANCODE_9, PcKey::kDigit9}, {SDL_SCANCODE_0, PcKey::kDigit0},
     {SDL_SCANCODE_MINUS, PcKey::kMinus}, {SDL_SCANCODE_EQUALS, PcKey::kEqual},
     {SDL_SCANCODE_BACKSPACE, PcKey::kBackspace}, {SDL_SCANCODE_TAB, PcKey::kTab},
-    {SDL_SCANCODE_Q, PcKey::kQ}, {SDL_SCANCODE_W, PcKey::kW}, {SDL_SCANCODE_E, PcKey::kE},
-    {SDL_SCANCODE_R, PcKey::kR}, {SDL_SCANCODE_T, PcKey::kT}, {SDL_SCANCODE_Y, PcKey::kY},
-    {SDL_SCANCODE_U, PcKey::kU}, {SDL_SCANCODE_I, PcKey::kI}, {SDL_SCANCODE_O, PcKey::kO},
-    {SDL_SCANCODE_P, PcKey::kP}, {SDL_SCANCODE_LEFTBRACKET, PcKey::kBracketLeft},
+    {SDL_SCANCODE_LEFTBRACKET, PcKey::kBracketLeft},
     {SDL_SCANCODE_RIGHTBRACKET, PcKey::kBracketRight}, {SDL_SCANCODE_RETURN, PcKey::kEnter},
-    {SDL_SCANCODE_A, PcKey::kA}, {SDL_SCANCODE_S, PcKey::kS}, {SDL_SCANCODE_D, PcKey::kD},
-    {SDL_SCANCODE_F, PcKey::kF}, {SDL_SCANCODE_G, PcKey::kG}, {SDL_SCANCODE_H, PcKey::kH},
-    {SDL_SCANCODE_J, PcKey::kJ}, {SDL_SCANCODE_K, PcKey::kK}, {SDL_SCANCODE_L, PcKey::kL},
     {SDL_SCANCODE_SEMICOLON, PcKey::kSemicolon}, {SDL_SCANCODE_APOSTROPHE, PcKey::kQuote},
     {SDL_SCANCODE_GRAVE, PcKey::kBackquote}, {SDL_SCANCODE_BACKSLASH, PcKey::kBackslash},
     {SDL_SCANCODE_NONUSHASH, PcKey::kBackslash},
     {SDL_SCANCODE_NONUSBACKSLASH, PcKey::kIntlBackslash},
-    {SDL_SCANCODE_Z, PcKey::kZ}, {SDL_SCANCODE_X, PcKey::kX}, {SDL_SCANCODE_C, PcKey::kC},
-    {SDL_SCANCODE_V, PcKey::kV}, {SDL_SCANCODE_B, PcKey::kB}, {SDL_SCANCODE_N, PcKey::kN},
-    {SDL_SCANCODE_M, PcKey::kM}, {SDL_SCANCODE_COMMA, PcKey::kComma},
-    {SDL_SCANCODE_PERIOD, PcKey::kPeriod}, {SDL_SCANCODE_SLASH, PcKey::kSlash},
-    {SDL_SCANCODE_SPACE, PcKey::kSpace},
+    {SDL_SCANCODE_COMMA, PcKey::kComma}, {SDL_SCANCODE_PERIOD, PcKey::kPeriod},
+    {SDL_SCANCODE_SLASH, PcKey::kSlash}, {SDL_SCANCODE_SPACE, PcKey::kSpace},
     {SDL_SCANCODE_INTERNATIONAL1, PcKey::kIntlRo}, {SDL_SCANCODE_INTERNATIONAL2, PcKey::kKanaMode},
     {SDL_SCANCODE_INTERNATIONAL3, PcKey::kIntlYen}, {SDL_SCANCODE_INTERNATIONAL4, PcKey::kConvert},
     {SDL_SCANCODE_INTERNATIONAL5, PcKey::kNonConvert},
-    {SDL_SCANCODE_F1, PcKey::kF1}, {SDL_SCANCODE_F2, PcKey::kF2}, {SDL_SCANCODE_F3, PcKey::kF3},
-    {SDL_SCANCODE_F4, PcKey::kF4}, {SDL_SCANCODE_F5, PcKey::kF5}, {SDL_SCANCODE_F6, PcKey::kF6},
-    {SDL_SCANCODE_F7, PcKey::kF7}, {SDL_SCANCODE_F8, PcKey::kF8}, {SDL_SCANCODE_F9, PcKey::kF9},
-    {SDL_SCANCODE_F10, PcKey::kF10}, {SDL_SCANCODE_F11, PcKey::kF11},
-    {SDL_SCANCODE_F12, PcKey::kF12}, {SDL_SCANCODE_F13, PcKey::kF13},
-    {SDL_SCANCODE_F14, PcKey::kF14}, {SDL_SCANCODE_F15, PcKey::kF15},
-    {SDL_SCANCODE_F16, PcKey::kF16}, {SDL_SCANCODE_F17, PcKey::kF17},
-    {SDL_SCANCODE_F18, PcKey::kF18}, {SDL_SCANCODE_F19, PcKey::kF19},
-    {SDL_SCANCODE_F20, PcKey::kF20}, {SDL_SCANCODE_F21, PcKey::kF21},
-    {SDL_SCANCODE_F22, PcKey::kF22}, {SDL_SCANCODE_F23, PcKey::kF23},
-    {SDL_SCANCODE_F24, PcKey::kF24},
     {SDL_SCANCODE_INSERT, PcKey::kInsert}, {SDL_SCANCODE_DELETE, PcKey::kDelete},
     {SDL_SCANCODE_HOME, PcKey::kHome}, {SDL_SCANCODE_END, PcKey::kEnd},
     {SDL_SCANCODE_PAGEUP, PcKey::kPageUp}, {SDL_SCANCODE_PAGEDOWN, PcKey::kPageDown},
     {SDL_SCANCODE_UP, PcKey::kArrowUp}, {SDL_SCANCODE_DOWN, PcKey::kArrowDown},
     {SDL_SCANCODE_LEFT, PcKey::kArrowLeft}, {SDL_SCANCODE_RIGHT, PcKey::kArrowRight},
-    {SDL_SCANCODE_KP_0, PcKey::kNumpad0}, {SDL_SCANCODE_KP_1, PcKey::kNumpad1},
-    {SDL_SCANCODE_KP_2, PcKey::kNumpad2}, {SDL_SCANCODE_KP_3, PcKey::kNumpad3},
-    {SDL_SCANCODE_KP_4, PcKey::kNumpad4}, {SDL_SCANCODE_KP_5, PcKey::kNumpad5},
-    {SDL_SCANCODE_KP_6, PcKey::kNumpad6}, {SDL_SCANCODE_KP_7, PcKey::kNumpad7},
-    {SDL_SCANCODE_KP_8, PcKey::kNumpad8}, {SDL_SCANCODE_KP_9, PcKey::kNumpad9},
+    {SDL_SCANCODE_KP_0, PcKey::kNumpad0},
     {SDL_SCANCODE_KP_PERIOD, PcKey::kNumpadDecimal}, {SDL_SCANCODE_KP_ENTER, PcKey::kNumpadEnter},
     {SDL_SCANCODE_KP_PLUS, PcKey::kNumpadAdd}, {SDL_SCANCODE_KP_MINUS, PcKey::kNumpadSubtract},
     {SDL_SCANCODE_KP_MULTIPLY, PcKey::kNumpadMultiply},
@@ -139,6 +118,11 @@ constexpr std::pair<SDL_Scancode, PcKey> kKeys[] = {
 constexpr std::array<PcKey, SDL_NUM_SCANCODES> kPcKeyAt = [] {
   std::array<PcKey, SDL_NUM_SCANCODES> at{};
   at.fill(PcKey::kOther);
+  for (const auto& [first, first_key, count] : kKeyRuns) {
+    for (int i = 0; i < count; ++i) {
+      at[first + i] = static_cast<PcKey>(static_cast<int>(first_key) + i);
+    }
+  }
   for (const auto& [sdl, pc] : kKeys) at[sdl] = pc;
   return at;
 }();
@@ -388,12 +372,9 @@ void WindowFrontEnd::OpenRenderer() {
 
 void WindowFrontEnd::CloseWindow() {
   if (window_ == nullptr) return;
-  if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-  if (frame_ != nullptr) SDL_DestroyTexture(frame_);
+  DropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  scaled_ = frame_ = nullptr;
   renderer_ = nullptr;
-  scaled_size_ = {};
   told_unscaled_ = false;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -408,13 +389,11 @@ bool WindowFrontEnd::MakeFrameTexture() {
   return true;
 }
 
-// After the graphics device was lost, textures are to be made anew.
-void WindowFrontEnd::ResetTextures() {
+void WindowFrontEnd::DropTextures() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   scaled_ = frame_ = nullptr;
   scaled_size_ = {};
-  MakeFrameTexture();
 }
 
 void WindowFrontEnd::FitScaledTexture(Size size) {
@@ -538,7 +517,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_RENDER_DEVICE_RESET:
-      ResetTextures();
+      // The graphics device was lost: textures are to be made anew.
+      DropTextures();
+      MakeFrameTexture();
       redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:

@@ -147,7 +147,7 @@ class WindowFrontEnd : public FrontEnd {
   void CloseWindow();
   bool MakeFrameTexture();
   void FitScaledTexture(Size size);
-  void ResetTextures();
+  void DropTextures();
   void HandleEvent(const SDL_Event& event);
   void RunHostKey(HostKey key);
   void FollowDisplay();
