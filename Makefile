@@ -53,6 +53,8 @@ test:
 	@# The main suite last, so its summary is what the run ends on.
 	@ctest --preset test -j $(JOBS)
 
+# Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
+# leaks and faults are not ours to check: the sanitized test preset leaves them out.
 test-sanitized:
 	@scripts/install-deps.sh build test fonts
 	$(call build_preset,sanitized)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "font/load_font.h"
-#include "platform/headless/headless.h"
 #include "platform/clock.h"
+#include "platform/headless/headless.h"
 
 namespace narrowfont::bench {
 

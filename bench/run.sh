@@ -211,6 +211,88 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
   r=$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')
   row "Peak resident memory" "$((a / 1024)) MiB" "bare SDL2: $((b / 1024)) MiB" "$(ratio "$a" "$b")" \
     "<= 1.2x" "$(within "$r" 1.2) (a cleared window, no texture: $((c / 1024)) MiB, $(ratio "$a" "$c"))"
+
+  # ---- waiting for a key: idle against --busy, on all cores and on two ----------------------
+  # The same program, once giving the CPU back while no key is waiting and once spinning as the
+  # loop is written (--busy, how every build before the idle wait ran). On two cores the X server
+  # and the program share cores 0 and 1 (taskset), as on a small laptop; the probe that watches
+  # them keeps off those cores where the machine has more.
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+  cores=$(nproc)
+  for placement in all two; do
+    pin=() probe_pin=()
+    if [[ $placement == two ]]; then
+      pin=(taskset -c 0,1)
+      ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
+    fi
+    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
+      echo "narrowfont: no X server for the $placement-core measurements" >&2
+      continue
+    fi
+    export DISPLAY=$xvfb_display
+    echo "narrowfont: idle and --busy on $placement cores ($DISPLAY)..." >&2
+    for mode in idle busy; do
+      flags=()
+      [[ $mode == busy ]] && flags=(--busy)
+      out=$work/wait.$placement.$mode
+      for _ in $(seq "$clock_rounds"); do
+        "${probe_pin[@]}" "$bench/window_probe" clock 8 "${clock_cells[@]}" -- "${pin[@]}" \
+          "$program" "${flags[@]}" >>"$out.clock" 2>>"$work/probe.log" || true
+      done
+      for _ in $(seq "$rounds"); do
+        "${probe_pin[@]}" "$bench/window_probe" startup "${program_frame[@]}" -- "${pin[@]}" \
+          "$program" "${flags[@]}" >>"$out.start" 2>>"$work/probe.log" || true
+      done
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+
+  # One cell: a figure of the measurements in FILE, "-" when there are none.
+  wait_cell() {
+    local file=$1 what=$2
+    [[ -s $file ]] || { echo "-"; return; }
+    case $what in
+      cpu) field cpu_share <"$file" | median | awk '{ printf "%.1f %%", $1 * 100 }' ;;
+      exit) ms "$(field key_to_exit_ms <"$file" | median)" ;;
+      lag) echo "$(ms "$(field lag_median_ms <"$file" | median)") (largest $(ms "$(field lag_max_ms <"$file" | largest)"))" ;;
+    esac
+  }
+  wait_row() {
+    local label=$1 what=$2 goal=$3 cells=() placement mode
+    for placement in all two; do
+      for mode in idle busy; do
+        local file=$work/wait.$placement.$mode.clock
+        [[ $what == exit ]] && file=$work/wait.$placement.$mode.start
+        cells+=("$(wait_cell "$file" "$what")")
+      done
+    done
+    local verdicts=()
+    for placement in all two; do
+      local file=$work/wait.$placement.idle.clock value=
+      case $what in
+        cpu) value=$(field cpu_share <"$file" 2>/dev/null | median) ;;
+        lag) value=$(field lag_median_ms <"$file" 2>/dev/null | median) ;;
+        exit)
+          # No worse than --busy by more than one refresh interval.
+          local idle busy
+          idle=$(field key_to_exit_ms <"$work/wait.$placement.idle.start" 2>/dev/null | median)
+          busy=$(field key_to_exit_ms <"$work/wait.$placement.busy.start" 2>/dev/null | median)
+          value=$(awk -v a="$idle" -v b="$busy" 'BEGIN { if (a != "" && b != "") print a - b }')
+          ;;
+      esac
+      verdicts+=("$(within "$value" "$goal")")
+    done
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${cells[@]}" "${verdicts[0]}, ${verdicts[1]}" \
+      >>"$wait_rows"
+  }
+  wait_rows=$work/wait_rows
+  wait_row "CPU share of one core while the clock runs" cpu 0.05
+  wait_row "Key press to exit" exit "$refresh_ms"
+  wait_row "New second to window, median" lag "$refresh_ms"
 else
   row "Window figures" "skipped" "needs the window build, Xvfb and a free display :70-:79" \
     "-" "-" ""
@@ -235,3 +317,24 @@ echo "narrowfont benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) x ${cpu:
       print line
     }
   }'
+
+if [[ -s ${wait_rows:-} ]]; then
+  echo
+  echo "Waiting for a key: the idle wait against --busy, $(nproc) cores and 2 (taskset -c 0,1 for" \
+    "the X server and the program); medians of $clock_rounds clock watches of 8 s and $rounds starts"
+  {
+    printf 'figure\tall: idle\tall: --busy\t2 cores: idle\t2 cores: --busy\tgoal (idle; all, 2)\n'
+    awk -F'\t' -v refresh="$refresh_ms" 'BEGIN { OFS = "\t" }
+      { goal = $2 ~ /%/ ? "<= 5 %" : ($1 ~ /exit/ ? "<= --busy + " refresh " ms" : "<= " refresh " ms")
+        print $1, $2, $3, $4, $5, goal ": " $6 }' "$wait_rows"
+  } | awk -F'\t' '
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+    END {
+      for (r = 1; r <= NR; r++) {
+        line = ""
+        for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
+        sub(/ +$/, "", line)
+        print line
+      }
+    }'
+fi

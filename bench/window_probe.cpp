@@ -6,7 +6,8 @@
 //   window_probe clock SECONDS X0 Y0 X1 Y1 -- COMMAND...
 //     Starts COMMAND and watches picture pixels X0..X1, Y0..Y1 for SECONDS seconds; each change
 //     within half a second after a second boundary is a new second shown, and its distance from
-//     that boundary is the clock's lag. Prints the median and largest lag in ms.
+//     that boundary is the clock's lag. Prints the median and largest lag in ms, and the share
+//     of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
 //
 // Picture pixels are those of the 640x350 screen, shown 4:3 and centred in the window.
 #include <X11/extensions/XTest.h>
@@ -22,6 +23,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/child_process.h"
@@ -41,6 +43,8 @@ using Seconds = std::chrono::duration<double>;
 constexpr Seconds kStartTimeout{20.0};
 constexpr Seconds kEndTimeout{10.0};
 constexpr Seconds kSettle{1.5};
+// Where in each second the clock watch starts looking again, having seen the last one.
+constexpr double kWatchFrom = 0.95;
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 350;
 
@@ -216,27 +220,46 @@ int Clock(int argc, char** argv) {
   std::vector<double> lags;
   int other_changes = 0;
   auto last = watch.Grab(x0, y0, x1, y1);
-  const auto watch_until = Steady::now() + seconds;
+  const auto cpu_from = watch.child().CpuTime();
+  if (!cpu_from) Fail("cannot read the program's CPU time");
+  const auto wall_from = Steady::now();
+  const auto watch_until = wall_from + seconds;
+  // Once a second has been seen, the probe rests until shortly before the next boundary: reading
+  // the window back without pause would keep the X server busy, and on few cores that load would
+  // slow the very presents being measured.
+  bool seen_this_second = false;
   while (Steady::now() < watch_until) {
+    const double since_boundary = WallNow() - std::floor(WallNow());
+    if (seen_this_second && since_boundary < kWatchFrom) {
+      std::this_thread::sleep_for(Seconds(kWatchFrom - since_boundary));
+      seen_this_second = false;
+      last = watch.Grab(x0, y0, x1, y1);
+      continue;
+    }
     auto now = watch.Grab(x0, y0, x1, y1);
     if (!now) Fail("the window went away");
     if (last && now->pixels != last->pixels) {
       const double wall = WallNow();
-      const double since_boundary = wall - std::floor(wall);
-      if (since_boundary < 0.5) {
-        lags.push_back(since_boundary * 1e3);
+      const double since = wall - std::floor(wall);
+      if (since < 0.5) {
+        lags.push_back(since * 1e3);
+        seen_this_second = true;
       } else {
         ++other_changes;
       }
     }
     last = std::move(now);
   }
+  const auto cpu_to = watch.child().CpuTime();
+  if (!cpu_to) Fail("the program ended early");
+  const double cpu_share = Seconds(*cpu_to - *cpu_from) / Seconds(Steady::now() - wall_from);
   watch.PressKey();
   AwaitEnd(watch.child(), kEndTimeout);
   if (lags.empty()) Fail("the picture never changed");
   std::sort(lags.begin(), lags.end());
-  std::printf("lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d\n",
-              lags[lags.size() / 2], lags.back(), lags.size(), other_changes);
+  std::printf(
+      "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f\n",
+      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share);
   return 0;
 }
 

@@ -10,6 +10,15 @@ endif()
 # Man pages are installed compressed, as Debian's policy asks; -n keeps the archive free of the
 # build's time stamp, so the package is the same from build to build.
 set(narrowfont_man_page ${CMAKE_CURRENT_BINARY_DIR}/data/narrowfont.6)
+# Debian's changelog of a native package lies beside the other documents, compressed the same way.
+set(narrowfont_changelog ${CMAKE_CURRENT_BINARY_DIR}/data/changelog)
+add_custom_command(
+  OUTPUT ${narrowfont_changelog}.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog ${narrowfont_changelog}
+  COMMAND gzip -9nf ${narrowfont_changelog}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog
+  COMMENT "Compressing the changelog"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${narrowfont_man_page}.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6
@@ -39,7 +48,8 @@ add_custom_command(
   DEPENDS narrowfont_icon
   COMMENT "Drawing the icon with the program's font"
   VERBATIM)
-add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_man_page}.gz ${narrowfont_icons})
+add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_man_page}.gz ${narrowfont_changelog}.gz
+                                               ${narrowfont_icons})
 
 install(FILES ${narrowfont_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/narrowfont.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -51,8 +61,10 @@ foreach(size IN LISTS narrowfont_icon_sizes)
           RENAME narrowfont.png)
 endforeach()
 # The README's links into docs/ keep working in the installed copy.
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/text-font.md docs/screenshot.png docs/narrowfont-specimen.png
+install(FILES README.md LICENSE data/copyright ${narrowfont_changelog}.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/text-font.md docs/performance.md docs/screenshot.png docs/screenshot-4x3.png
+              docs/narrowfont-specimen.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
 
 # The font as files for the console, X11, desktop applications, web pages and small displays.

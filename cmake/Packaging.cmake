@@ -22,7 +22,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # narrowfont_<version>_<arch>.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A demonstration, not a game: Debian's games section is for programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the binary's needs (SDL2, libpng, the C++ runtime) with the versions
 # the build linked against, so Depends can neither miss nor invent a library.

@@ -7,15 +7,18 @@ set -euo pipefail
 
 packages_of() {
   case "$1" in
-    # `make` builds the tests too, so their libraries belong to the build.
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev libgtest-dev libgmock-dev" ;;
-    test)    echo "xvfb xauth xdotool x11-utils faketime tzdata valgrind" ;;
+    # The program alone: what `make`, `make run` and `make install` need (the window asks the X
+    # and Wayland client libraries itself, besides SDL).
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev" ;;
+    # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
+    # CMake package names gmock's files too, so both are needed to find it.
+    test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
     # The terminals the terminal tests run the program in, and xterm's 6x13 font.
     terminal) echo "tmux xterm xfonts-base" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
-    # Checking the package: its desktop entry and man page, and an install on a fresh Debian.
+    # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
     package-test) echo "desktop-file-utils man-db groff-base debootstrap lintian" ;;
     # Making the font files (bdftopcf, fontTools with WOFF2) and reading them back as their
     # users' programs do (FreeType, fontconfig, kbd).

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Proves the Debian package that `make package` built in BUILD_DIR:
-#   1. its control fields and its file list, names, modes and owners;
+#   1. lintian at its default level finds nothing; its control fields and its file list, names,
+#      modes and owners;
 #   2. the unpacked tree: desktop entry, man page, icons and documents, and Depends that cover
 #      every library the program links and that apt can satisfy;
 #   3. the unpacked program: --version, --help, a refused option, and a run in a real X server
 #      (Xvfb) that a key press from xdotool ends with status 0;
 #   4. what a user does: `apt-get install ./narrowfont_*.deb` on a fresh Debian 12 made with
 #      debootstrap, the installed program checked as in 3, then removed again.
-# Step 4 needs root and Debian's mirror (NARROWFONT_DEBIAN_MIRROR, default deb.debian.org);
-# NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine that has neither. The X server is started
-# by the X test harness's starter, NARROWFONT_X_SERVER (default: the one of build-test/).
+# Step 4 needs root and the Debian mirror this machine's apt uses (read from its sources, or
+# NARROWFONT_DEBIAN_MIRROR); the new system gets this machine's sources too, so it installs from
+# wherever apt does here. NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine without root.
+# The X server is started by the X test harness's starter, NARROWFONT_X_SERVER (default: the one
+# of build-test/).
 #
 # Usage: scripts/test-package.sh BUILD_DIR
 set -euo pipefail
@@ -19,7 +22,43 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
 x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tests/e2e/private_x_server}
-mirror=${NARROWFONT_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+
+# The first URI of this machine's apt sources that serves Debian's bookworm suite with main,
+# from the one-line form (sources.list) or the deb822 form (*.sources).
+machine_mirror() {
+  local files=() file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $file ]] && files+=("$file")
+  done
+  ((${#files[@]})) || return 0
+  awk '
+    FNR == 1 { emit() }
+    found != "" { exit }
+    FILENAME ~ /\.list$/ && $1 == "deb" {
+      i = 2
+      if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+      if ($(i + 1) == "bookworm" && index(" " $0 " ", " main ")) { found = $i; exit }
+      next
+    }
+    FILENAME ~ /\.sources$/ {
+      if ($0 ~ /^[ \t]*$/) { emit(); next }
+      if ($1 == "Types:") types = $0
+      if ($1 == "URIs:") uris = $2
+      if ($1 == "Suites:") suites = " " $0 " "
+      if ($1 == "Components:") components = " " $0 " "
+    }
+    function emit() {
+      if (found == "" && types ~ / deb( |$)/ && suites ~ / bookworm / && components ~ / main / &&
+          uris != "") {
+        found = uris
+      }
+      types = uris = suites = components = ""
+    }
+    END { emit(); if (found != "") print found }
+  ' "${files[@]}"
+}
+mirror=${NARROWFONT_DEBIAN_MIRROR:-$(machine_mirror)}
+mirror=${mirror:-http://deb.debian.org/debian}
 
 fail() {
   echo "test-package: FAIL: $*" >&2
@@ -50,7 +89,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 1. Control fields and file list ------------------------------------------------------------
+# 1. lintian, control fields and file list ---------------------------------------------------
+step "lintian $(basename "$deb")"
+# Errors and warnings, lintian's default level, fail the package; root is all the same to us.
+report=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian:"$'\n'"$report"
 step "checking $(basename "$deb")"
 field() { dpkg-deb -f "$deb" "$1"; }
 expect_field() {
@@ -61,7 +104,7 @@ expect_field() {
 expect_field Package narrowfont
 expect_field Version "$version"
 expect_field Architecture "$(dpkg --print-architecture)"
-expect_field Section games
+expect_field Section graphics
 expect_field Priority optional
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'Name <address>'"
 description=$(field Description)
@@ -77,7 +120,10 @@ expected_files=(
   ./usr/bin/narrowfont
   ./usr/share/applications/narrowfont.desktop
   ./usr/share/doc/narrowfont/LICENSE
+  ./usr/share/doc/narrowfont/changelog.gz
+  ./usr/share/doc/narrowfont/copyright
   ./usr/share/doc/narrowfont/README.md
+  ./usr/share/doc/narrowfont/docs/performance.md
   ./usr/share/doc/narrowfont/docs/text-font.md
   ./usr/share/icons/hicolor/128x128/apps/narrowfont.png
   ./usr/share/icons/hicolor/16x16/apps/narrowfont.png
@@ -97,8 +143,9 @@ expected_files=(
   ./usr/share/narrowfont/narrowfont.woff2
   ./usr/share/lintian/overrides/narrowfont
 )
-[[ -f docs/screenshot.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/screenshot.png)
-[[ -f docs/narrowfont-specimen.png ]] && expected_files+=(./usr/share/doc/narrowfont/docs/narrowfont-specimen.png)
+for picture in docs/screenshot.png docs/screenshot-4x3.png docs/narrowfont-specimen.png; do
+  [[ -f $picture ]] && expected_files+=("./usr/share/doc/narrowfont/$picture")
+done
 dpkg-deb -c "$deb" >"$work/contents"
 actual=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort)
 expected=$(printf '%s\n' "${expected_files[@]}" | sort)
@@ -146,7 +193,7 @@ for size in 16 32 48 64 128 256; do
 done
 svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
 [[ $(file -b "$svg") == "SVG Scalable Vector Graphics image"* ]] || fail "$svg: $(file -b "$svg")"
-for document in README.md LICENSE docs/text-font.md; do
+for document in README.md LICENSE docs/text-font.md docs/performance.md; do
   cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
 done
 
@@ -234,6 +281,18 @@ jail=$(mktemp -d "$build/debian12.XXXXXX")
 step "making a fresh Debian 12 with debootstrap from $mirror"
 debootstrap --variant=minbase bookworm "$jail" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   fail "debootstrap failed (is $mirror reachable?): $(tail -n3 "$work/debootstrap.log")"
+# Its apt reads what this machine's apt reads (security updates and other mirrors included); the
+# keyrings the sources name come along. Sources of other distributions would not fit a fresh
+# Debian, so only those of bookworm are kept.
+rm -f "$jail/etc/apt/sources.list"
+for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [[ -f $source ]] && grep -q 'bookworm' "$source" || continue
+  mkdir -p "$jail$(dirname "$source")"
+  cp "$source" "$jail$source"
+  for keyring in $(grep -oE '(Signed-By:|signed-by=) *[^] ]+' "$source" | sed -E 's/^(Signed-By:|signed-by=) *//'); do
+    [[ -f $keyring ]] && mkdir -p "$jail$(dirname "$keyring")" && cp "$keyring" "$jail$keyring"
+  done
+done
 step "apt-get install ./$(basename "$deb") in it"
 cp "$deb" "$jail/tmp/"
 in_jail() { DEBIAN_FRONTEND=noninteractive chroot "$jail" "$@"; }

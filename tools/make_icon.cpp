@@ -71,11 +71,15 @@ Picture DrawPicture() {
   return picture;
 }
 
-// The picture scaled by the largest whole factor that leaves a margin of at least one font
-// pixel all round, centred on a black square of `size` pixels.
+// The picture scaled by the largest whole factor that fits, centred on a black square of `size`
+// pixels. From 48 pixels up it keeps a margin of at least one font pixel all round; below that
+// every pixel counts, and the margin would shrink the letters to half the icon.
+constexpr int kSmallestWithMargin = 48;
+
 std::vector<std::uint8_t> ScaledSquare(const Picture& picture, int size) {
-  const int longest = std::max(picture.width, picture.height);
-  const int scale = std::max(1, size / (longest + 2));
+  const int margins = size >= kSmallestWithMargin ? 2 : 0;
+  const int longest = std::max(picture.width, picture.height) + margins;
+  const int scale = std::max(1, size / longest);
   const int left = (size - picture.width * scale) / 2;
   const int top = (size - picture.height * scale) / 2;
   std::vector<std::uint8_t> square(static_cast<std::size_t>(size * size), 0);

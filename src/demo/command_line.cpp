@@ -1,5 +1,7 @@
 #include "demo/command_line.h"
 
+#include <charconv>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -11,7 +13,8 @@ namespace narrowfont {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: narrowfont [--terminal] [--busy]\n"
+    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
+    "       narrowfont --screenshot FILE\n"
     "       narrowfont --help | --version\n"
     "       narrowfont --export FORMAT FILE\n"
     "\n"
@@ -21,24 +24,38 @@ constexpr std::string_view kUsage =
     "and the output is a terminal, it shows the screen in the terminal.\n"
     "\n"
     "Keys in the window (in a terminal every key ends the program):\n"
-    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory\n"
+    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory.\n"
+    "                Most desktops keep PrintScreen (some Alt+PrintScreen too) for their\n"
+    "                own screenshot tool; Shift+PrintScreen and Ctrl+PrintScreen do the\n"
+    "                same here and usually get through\n"
     "  Alt+Enter     switch between window and fullscreen\n"
     "  any other key end the program\n"
     "\n"
     "Options:\n"
-    "  --terminal    show the screen in this terminal: sixel or kitty graphics where the\n"
-    "                terminal has them, else coloured block characters\n"
-    "  --busy        poll the keyboard without pause, as the loop is written, instead of\n"
-    "                giving the CPU back while waiting for a key\n"
-    "  --help        print this text and exit\n"
-    "  --version     print the version and exit\n"
+    "  --fullscreen       start in fullscreen (Alt+Enter gives the window back)\n"
+    "  --scale N          start with a window of N times 640x480 pixels, N from 1 to 16;\n"
+    "                     without it, the largest such window that fits the desktop\n"
+    "  --integer-scale    draw each EGA pixel as a block of whole screen pixels, the\n"
+    "                     largest blocks that fit, as near to 4:3 as whole numbers allow,\n"
+    "                     with black bars round the picture; without it the picture fills\n"
+    "                     the 4:3 box exactly, each pixel's edge softened by at most one\n"
+    "                     screen pixel\n"
+    "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
+    "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
+    "                     replaces an existing file\n"
+    "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
+    "                     the terminal has them, else coloured block characters\n"
+    "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
+    "                     of giving the CPU back while waiting for a key\n"
+    "  -h, --help         print this text and exit\n"
+    "  -V, --version      print the version and exit\n"
     "  --export FORMAT FILE\n"
-    "                write the font to FILE and exit; FORMAT is one of\n"
-    "                  bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
-    "                  psf       PSF2 console font with a Unicode table (setfont)\n"
-    "                  header    C header for microcontrollers and small displays\n"
-    "                  specimen  PNG sheet of all 224 glyphs with their codes\n"
-    "                'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n";
+    "                     write the font to FILE and exit; FORMAT is one of\n"
+    "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
+    "                       psf       PSF2 console font with a Unicode table (setfont)\n"
+    "                       header    C header for microcontrollers and small displays\n"
+    "                       specimen  PNG sheet of all 224 glyphs with their codes\n"
+    "                     'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n";
 
 CommandLineOutcome Fail(std::string line) {
   CommandLineOutcome outcome;
@@ -65,16 +82,26 @@ CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument)
   return Fail(std::move(line));
 }
 
+// 1 to kLargestScale written in plain decimal digits, else 0.
+int ScaleFactor(std::string_view text) {
+  int factor = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+  const bool whole = error == std::errc() && end == text.data() + text.size() && !text.empty() &&
+                     text.front() != '-' && text.front() != '+';
+  return whole && factor >= 1 && factor <= kLargestScale ? factor : 0;
+}
+
 }  // namespace
 
 CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if (argc <= 1) return {};
   const std::string_view first = argv[1];
   // The answers in text stand alone.
-  const bool first_answers = first == "--help" || first == "--version";
-  if (first_answers && argc > 2) return Refuse("unexpected argument", argv[2]);
-  if (first == "--help") return Answer(kUsage);
-  if (first == "--version") return Answer("narrowfont " NARROWFONT_VERSION "\n");
+  const bool help = first == "--help" || first == "-h";
+  const bool version = first == "--version" || first == "-V";
+  if ((help || version) && argc > 2) return Refuse("unexpected argument", argv[2]);
+  if (help) return Answer(kUsage);
+  if (version) return Answer("narrowfont " NARROWFONT_VERSION "\n");
   if (first == "--export") {
     if (argc < 4) {
       return Fail("narrowfont: --export needs a FORMAT and a FILE (try 'narrowfont --help')\n");
@@ -88,12 +115,44 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   }
 
   CommandLineOutcome run;
+  RunSettings& settings = run.settings;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--busy") {
-      run.settings.busy = true;
-    } else if (argument == "--terminal") {
-      run.settings.terminal = true;
+    // An option's value is the next argument, or follows an equals sign in the same one.
+    std::string_view name = argument;
+    std::optional<std::string_view> attached;
+    if (const std::size_t equals = argument.find('=');
+        argument.starts_with("--") && equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      attached = argument.substr(equals + 1);
+    }
+    // A value may not look like the next option: "--scale --fullscreen" lacks the factor.
+    const auto value = [&]() -> std::optional<std::string_view> {
+      if (attached) return attached;
+      if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) return argv[++i];
+      return std::nullopt;
+    };
+    const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale" ||
+                      name == "--terminal";
+    if (flag && attached) return Refuse("option takes no value", argument);
+
+    if (name == "--busy") {
+      settings.busy = true;
+    } else if (name == "--terminal") {
+      settings.terminal = true;
+    } else if (name == "--fullscreen") {
+      settings.fullscreen = true;
+    } else if (name == "--integer-scale") {
+      settings.integer_scale = true;
+    } else if (name == "--scale") {
+      const auto given = value();
+      if (!given) return Refuse("missing the factor after", name);
+      settings.scale = ScaleFactor(*given);
+      if (settings.scale == 0) return Refuse("not a scale from 1 to 16", *given);
+    } else if (name == "--screenshot") {
+      const auto given = value();
+      if (!given || given->empty()) return Refuse("missing the file name after", name);
+      settings.screenshot = std::string(*given);
     } else if (argument.starts_with('-')) {
       return Refuse("unknown option", argument);
     } else {

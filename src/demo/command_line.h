@@ -12,8 +12,12 @@ enum class StartAction {
 
 // How the demonstration is to run, as the options ask.
 struct RunSettings {
-  bool busy = false;      // poll the keyboard without ever giving the CPU back
-  bool terminal = false;  // show the screen in the terminal instead of a window
+  bool busy = false;           // poll the keyboard without ever giving the CPU back
+  bool fullscreen = false;     // start in desktop fullscreen rather than in a window
+  int scale = 0;               // start size N x 640x480; 0: the largest that fits the desktop
+  bool integer_scale = false;  // whole scale factors only, black bars round the picture
+  std::string screenshot;      // not empty: write the screen to this PNG without a display, end
+  bool terminal = false;       // show the screen in the terminal instead of a window
 
   bool operator==(const RunSettings&) const = default;
 };
@@ -33,6 +37,9 @@ struct CommandLineOutcome {
 
 // The exit status for a command line the program does not understand, as most tools use.
 inline constexpr int kUsageErrorStatus = 2;
+
+// The start sizes --scale accepts, in multiples of 640x480.
+inline constexpr int kLargestScale = 16;
 
 // Reads main's argc and argv (argv[0] is the program name and is not an argument). Pure: it
 // prints nothing, so the answer to every command line can be checked as data.

@@ -7,6 +7,8 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/screenshot_run.h"
+#include "demo/standard_streams.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
@@ -27,6 +29,12 @@ constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
 void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+
+// A screenshot saved: its name on stdout at once, one line each, for the user or a script.
+void TellSaved(const std::string& name) {
+  std::fprintf(stdout, "saved %s\n", name.c_str());
+  std::fflush(stdout);
+}
 
 // Writes an outcome's text to stdout and stderr and returns its exit status.
 int ReportCommandLine(const narrowfont::CommandLineOutcome& outcome) {
@@ -81,11 +89,33 @@ int Run(const narrowfont::RunSettings& settings,
   }
 }
 
+// --screenshot FILE: the picture without a display, and one line if it cannot be saved.
+int WriteScreenshot(const std::string& path) {
+  try {
+    narrowfont::RunScreenshot(path);
+    return 0;
+  } catch (const std::exception& error) {
+    Say(std::string("screenshot not saved: ") + error.what());
+    return kFailureStatus;
+  }
+}
+
+narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& settings) {
+  return {settings.fullscreen, settings.scale, settings.integer_scale};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
-  if (command.action == narrowfont::StartAction::kExit) return ReportCommandLine(command);
+  if (command.action == narrowfont::StartAction::kExit) {
+    // Help written to a closed stdout still fails, as it should.
+    return ReportCommandLine(command);
+  }
+  // Before anything opens a file or a socket (reading the command line opens nothing): a font
+  // file or the display's connection would otherwise take the number of a closed stream, and
+  // stderr's lines would land in it. A descriptor that cannot be filled leaves nowhere to say so.
+  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
   if (command.action == narrowfont::StartAction::kExportFont) {
     narrowfont::LoadFont();
     const narrowfont::ExportOutcome exported =
@@ -93,8 +123,9 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
+  if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
-  narrowfont::WindowFrontEnd window(Say);
+  narrowfont::WindowFrontEnd window(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal;
   std::vector<narrowfont::FrontEnd*> front_ends;
   if (!command.settings.terminal) front_ends.push_back(&window);

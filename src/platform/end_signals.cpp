@@ -1,14 +1,32 @@
 #include "platform/end_signals.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace narrowfont {
 namespace {
 
+constexpr int kSignalStatusBase = 128;
+
 volatile std::sig_atomic_t received = 0;
+void (*volatile last_words)() = nullptr;
+
+// Only async-signal-safe calls below: they run inside signal handlers.
+[[noreturn]] void EndAtOnce(int signal_number) {
+  if (last_words != nullptr) last_words();
+  _exit(kSignalStatusBase + signal_number);
+}
 
 void NoteSignal(int signal_number) {
-  if (received == 0) received = signal_number;
+  if (received != 0) EndAtOnce(signal_number);
+  received = signal_number;
+  alarm(EndSignals::kGraceSeconds);
+}
+
+// The grace period is over and the program is still here: it is stuck.
+void GraceOver(int) {
+  if (received != 0) EndAtOnce(received);
 }
 
 }  // namespace
@@ -16,10 +34,13 @@ void NoteSignal(int signal_number) {
 EndSignals::EndSignals() {
   received = 0;
   struct sigaction action {};
-  action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
-  // A note is all the handler makes; nothing should see EINTR for it.
+  // A note is all the first signal makes; nothing should see EINTR for it.
   action.sa_flags = SA_RESTART;
+  action.sa_handler = GraceOver;
+  sigaction(SIGALRM, &action, &previous_alarm_);
+  action.sa_handler = NoteSignal;
+  for (const int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
   for (std::size_t i = 0; i < kSignals.size(); ++i) {
     sigaction(kSignals[i], nullptr, &previous_[i]);
     if (previous_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
@@ -28,8 +49,12 @@ EndSignals::EndSignals() {
 
 EndSignals::~EndSignals() {
   for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  alarm(0);
+  sigaction(SIGALRM, &previous_alarm_, nullptr);
 }
 
 int EndSignals::Received() { return received; }
+
+void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 
 }  // namespace narrowfont

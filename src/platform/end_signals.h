@@ -6,13 +6,21 @@
 
 namespace narrowfont {
 
-// While one lives, SIGINT, SIGTERM and SIGHUP only note that they came. A front end that holds
-// a display (a window, a terminal in raw mode) sees the note on its next poll and ends the
+// While one lives, SIGINT, SIGTERM and SIGHUP at first only note that they came. A front end that
+// holds a display (a window, a terminal in raw mode) sees the note on its next poll and ends the
 // program itself, so the display is given back properly instead of dying in the middle of a
-// frame. A signal the program was started with ignored stays ignored, as Unix programs do (nohup,
-// a background job of a script). The previous handlers come back when it goes.
+// frame. A display that does not answer (a stopped X server, a stalled link) can hold the program
+// inside a display call for ever, where no poll comes; so the first signal also starts a short
+// grace period, after which the program ends at once, and a second signal ends it at once
+// without waiting. Either way it ends with 128 + the signal's number, as a shell reports a
+// program killed by it. A signal the program was started with ignored stays ignored, as Unix
+// programs do (nohup, a background job of a script). The previous handlers come back when it
+// goes, and a grace period still running is called off.
 class EndSignals {
  public:
+  // How long the orderly way out may take before the program ends without it.
+  static constexpr unsigned kGraceSeconds = 1;
+
   EndSignals();
   ~EndSignals();
   EndSignals(const EndSignals&) = delete;
@@ -21,9 +29,15 @@ class EndSignals {
   // The first of these signals that came, 0 if none.
   static int Received();
 
+  // Runs just before the program ends at once, inside a signal handler: so only
+  // async-signal-safe calls (a terminal front end's tcsetattr and write, to leave the terminal as
+  // it was). nullptr for none, the default.
+  static void SetLastWords(void (*last_words)());
+
  private:
   static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
   std::array<struct sigaction, kSignals.size()> previous_{};
+  struct sigaction previous_alarm_ {};
 };
 
 }  // namespace narrowfont

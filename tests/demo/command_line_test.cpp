@@ -31,14 +31,18 @@ bool WholeMatch(const std::string& text, const char* pattern) {
 }
 
 // Every refusal: one line on stderr that names the argument and points at --help.
-#define REFUSAL(argument) "narrowfont: [a-z ]+ '" argument "' \\(try 'narrowfont --help'\\)\n"
+#define REFUSAL(argument) "narrowfont: [a-z0-9 ]+ '" argument "' \\(try 'narrowfont --help'\\)\n"
 
 const std::vector<CommandLineCase> kCases = {
     {"Nothing", {}, StartAction::kRunDemonstration, 0, "", ""},
     {"Help", {"--help"}, StartAction::kExit, 0, "Usage: narrowfont [^\n]*\n[\\s\\S]*", ""},
     {"Version", {"--version"}, StartAction::kExit, 0, "narrowfont [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
     {"UnknownLongOption", {"--verbose"}, StartAction::kExit, 2, "", REFUSAL("--verbose")},
-    {"ShortOptionIsNotKnown", {"-h"}, StartAction::kExit, 2, "", REFUSAL("-h")},
+    {"ShortHelp", {"-h"}, StartAction::kExit, 0, "Usage: narrowfont [^\n]*\n[\\s\\S]*", ""},
+    {"ShortVersion", {"-V"}, StartAction::kExit, 0, "narrowfont [0-9]+\\.[0-9]+\\.[0-9]+\n", ""},
+    {"ShortHelpThenMore", {"-h", "--busy"}, StartAction::kExit, 2, "", REFUSAL("--busy")},
+    {"OtherShortOption", {"-v"}, StartAction::kExit, 2, "", REFUSAL("-v")},
+    {"ShortOptionsAreNotBundled", {"-hV"}, StartAction::kExit, 2, "", REFUSAL("-hV")},
     {"OptionPrefixIsNotEnough", {"--vers"}, StartAction::kExit, 2, "", REFUSAL("--vers")},
     {"OptionWithValue", {"--help=all"}, StartAction::kExit, 2, "", REFUSAL("--help=all")},
     {"CaseMatters", {"--HELP"}, StartAction::kExit, 2, "", REFUSAL("--HELP")},
@@ -48,13 +52,45 @@ const std::vector<CommandLineCase> kCases = {
     {"HelpThenMore", {"--help", "extra"}, StartAction::kExit, 2, "", REFUSAL("extra")},
     {"VersionThenHelp", {"--version", "--help"}, StartAction::kExit, 2, "", REFUSAL("--help")},
     {"UnknownBeforeHelp", {"--fast", "--help"}, StartAction::kExit, 2, "", REFUSAL("--fast")},
+    {"HelpAfterAnOption", {"--busy", "--help"}, StartAction::kExit, 2, "", REFUSAL("--help")},
+    {"FlagWithValue", {"--fullscreen=yes"}, StartAction::kExit, 2, "", REFUSAL("--fullscreen=yes")},
+    {"ScaleWithoutFactor", {"--scale"}, StartAction::kExit, 2, "", REFUSAL("--scale")},
+    {"ScaleBeforeAnOption", {"--scale", "--busy"}, StartAction::kExit, 2, "", REFUSAL("--scale")},
+    {"ScaleZero", {"--scale", "0"}, StartAction::kExit, 2, "", REFUSAL("0")},
+    {"ScaleTooLarge", {"--scale=17"}, StartAction::kExit, 2, "", REFUSAL("17")},
+    {"ScaleNegative", {"--scale", "-2"}, StartAction::kExit, 2, "", REFUSAL("-2")},
+    {"ScaleSigned", {"--scale", "+2"}, StartAction::kExit, 2, "", REFUSAL("\\+2")},
+    {"ScaleFraction", {"--scale", "1.5"}, StartAction::kExit, 2, "", REFUSAL("1\\.5")},
+    {"ScaleWithText", {"--scale", "2x"}, StartAction::kExit, 2, "", REFUSAL("2x")},
+    {"ScaleEmpty", {"--scale="}, StartAction::kExit, 2, "", REFUSAL("")},
+    {"ScaleHuge", {"--scale", "99999999999"}, StartAction::kExit, 2, "", REFUSAL("99999999999")},
+    {"ScreenshotWithoutFile", {"--screenshot"}, StartAction::kExit, 2, "", REFUSAL("--screenshot")},
+    {"ScreenshotEmptyName", {"--screenshot="}, StartAction::kExit, 2, "", REFUSAL("--screenshot")},
+    {"ScreenshotThenWord",
+     {"--screenshot", "a.png", "b.png"},
+     StartAction::kExit,
+     2,
+     "",
+     REFUSAL("b\\.png")},
     // The format is checked where the formats are known, when the file is written.
     {"Export", {"--export", "any", "font.bdf"}, StartAction::kExportFont, 0, "", ""},
-    {"ExportWithoutFile", {"--export", "bdf"}, StartAction::kExit, 2, "",
+    {"ExportWithoutFile",
+     {"--export", "bdf"},
+     StartAction::kExit,
+     2,
+     "",
      "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
-    {"ExportAlone", {"--export"}, StartAction::kExit, 2, "",
+    {"ExportAlone",
+     {"--export"},
+     StartAction::kExit,
+     2,
+     "",
      "narrowfont: --export needs a FORMAT and a FILE \\(try 'narrowfont --help'\\)\n"},
-    {"ExportThenMore", {"--export", "bdf", "a.bdf", "b.bdf"}, StartAction::kExit, 2, "",
+    {"ExportThenMore",
+     {"--export", "bdf", "a.bdf", "b.bdf"},
+     StartAction::kExit,
+     2,
+     "",
      REFUSAL("b\\.bdf")},
 };
 
@@ -72,13 +108,79 @@ TEST_P(CommandLineTest, GivesActionStatusAndText) {
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The options that shape the run: each sets its own field and nothing else, in any order, with
+// its value as the next argument or after an equals sign.
+struct RunCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  RunSettings settings;
+};
+
+RunSettings With(void (*change)(RunSettings&)) {
+  RunSettings settings;
+  change(settings);
+  return settings;
+}
+
+const std::vector<RunCase> kRunCases = {
+    {"Busy", {"--busy"}, With([](RunSettings& s) { s.busy = true; })},
+    {"Fullscreen", {"--fullscreen"}, With([](RunSettings& s) { s.fullscreen = true; })},
+    {"IntegerScale", {"--integer-scale"}, With([](RunSettings& s) { s.integer_scale = true; })},
+    {"ScaleOne", {"--scale", "1"}, With([](RunSettings& s) { s.scale = 1; })},
+    {"ScaleLargest", {"--scale=16"}, With([](RunSettings& s) { s.scale = 16; })},
+    {"ScaleLastWins", {"--scale", "2", "--scale", "3"}, With([](RunSettings& s) { s.scale = 3; })},
+    {"Screenshot", {"--screenshot", "frame.png"}, With([](RunSettings& s) {
+       s.screenshot = "frame.png";
+     })},
+    {"ScreenshotAttached", {"--screenshot=dir/a b.png"}, With([](RunSettings& s) {
+       s.screenshot = "dir/a b.png";
+     })},
+    {"ScreenshotNameLikeAnOption", {"--screenshot", "-"}, With([](RunSettings& s) {
+       s.screenshot = "-";
+     })},
+    {"All", {"--integer-scale", "--scale", "2", "--busy", "--fullscreen"}, With([](RunSettings& s) {
+       s.busy = s.fullscreen = s.integer_scale = true, s.scale = 2;
+     })},
+};
+
+class RunOptionTest : public testing::TestWithParam<RunCase> {};
+
+TEST_P(RunOptionTest, SetsItsSettingAndRuns) {
+  const CommandLineOutcome outcome = Read("narrowfont", GetParam().arguments);
+  EXPECT_EQ(outcome.action, StartAction::kRunDemonstration) << outcome.error;
+  EXPECT_EQ(outcome.settings, GetParam().settings);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RunOptionTest, testing::ValuesIn(kRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The usage text is the user's only guide besides the man page: it must name every key the
 // window handles and every option.
 TEST(CommandLineHelp, NamesTheKeysAndOptions) {
   const std::string help = Read("narrowfont", {"--help"}).output;
-  for (const char* needed :
-       {"any other key", "PrintScreen", "narrowfont_NNNN.png", "current directory", "Alt+Enter",
-        "fullscreen", "--help", "--version", "--export", "bdf", "psf", "header", "specimen"}) {
+  for (const char* needed : {"any other key",
+                             "PrintScreen",
+                             "narrowfont_NNNN.png",
+                             "current directory",
+                             "Alt+Enter",
+                             "fullscreen",
+                             "--help",
+                             "-h,",
+                             "--version",
+                             "-V,",
+                             "--busy",
+                             "--fullscreen",
+                             "--scale N",
+                             "--integer-scale",
+                             "--screenshot FILE",
+                             "Shift+PrintScreen",
+                             "--export",
+                             "bdf",
+                             "psf",
+                             "header",
+                             "specimen"}) {
     EXPECT_NE(help.find(needed), std::string::npos) << "missing: " << needed;
   }
 }

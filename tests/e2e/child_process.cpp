@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -78,7 +81,17 @@ void DefaultSignals(const Launch& launch) {
       _exit(126);
     }
   }
+  for (const int descriptor : launch.closed) close(descriptor);
   DefaultSignals(launch);
+  if (launch.address_space != 0) {
+    const rlimit space{launch.address_space, launch.address_space};
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+  }
+  if (launch.open_files != 0) {
+    const auto files = static_cast<rlim_t>(launch.open_files);
+    const rlimit open_files{files, files};
+    if (setrlimit(RLIMIT_NOFILE, &open_files) != 0) _exit(126);
+  }
   if (launch.core_files) {
     rlimit core{};
     if (getrlimit(RLIMIT_CORE, &core) == 0) {
@@ -131,6 +144,23 @@ void ChildProcess::Stop() {
   if (WaitFor(std::chrono::seconds(1))) return;
   kill(pid_, SIGKILL);
   WaitFor(std::chrono::seconds(5));
+}
+
+std::optional<std::chrono::milliseconds> ChildProcess::CpuTime() {
+  if (!Running()) return std::nullopt;
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold spaces; the fields after it are plain numbers:
+  // state is the 3rd field, utime and stime the 14th and 15th.
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(name_end + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stoll(field);
+  }
+  return std::chrono::milliseconds(ticks * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 std::string DescribeWaitStatus(int status) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,7 +22,10 @@ struct Launch {
   std::filesystem::path output;      // stdout, and stderr unless `errors` is given; empty: ours
   std::filesystem::path errors;      // stderr alone
   int descriptor_3 = -1;             // handed to the child as its descriptor 3
+  std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
+  std::uint64_t address_space = 0;   // bytes, as ulimit -v sets it; 0: ours
+  int open_files = 0;                // at most this many descriptors, as ulimit -n; 0: ours
   bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
 
@@ -43,6 +47,8 @@ class ChildProcess {
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
   // SIGTERM, then SIGKILL if it has not gone within a second.
   void Stop();
+  // The CPU time it has used so far, all its threads together; empty once it has ended.
+  std::optional<std::chrono::milliseconds> CpuTime();
 
  private:
   pid_t pid_ = -1;

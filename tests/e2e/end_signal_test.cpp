@@ -1,9 +1,13 @@
-// The signals that end a program from outside, sent while the clock runs.
+// The signals that end a program from outside, sent while the clock runs, also while the
+// display does not answer.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "e2e/fault_fixture.h"
 
@@ -64,6 +68,91 @@ TEST_F(StartedWithSignalsIgnored, IgnoresThemAndStillEndsOnTheOthers) {
   EXPECT_EQ(ScreenshotFaults("narrowfont_0002.png", time_text), "") << "the clock stopped";
   ASSERT_TRUE(program_->Signal(SIGTERM));
   ExpectEndedBy(SIGTERM);
+}
+
+// The display stops answering while the clock runs: a frozen session, a stalled ssh -X link. A
+// display call may then block for ever, and the program must still end on a signal, at once on a
+// second one, and not spin meanwhile.
+constexpr auto kFrozenWatch = 2s;
+// Well below a spinning loop, well above what a blocked program uses on a busy test machine.
+constexpr auto kMostCpuWhileFrozen = 300ms;
+// The grace period is about a second; the rest allows for a busy test machine.
+constexpr auto kEndLimitWhileFrozen = 3s;
+
+// "" when the program used little CPU time over `kFrozenWatch`; else how much it used.
+std::string SpinFaults(ChildProcess& program) {
+  const auto before = program.CpuTime();
+  std::this_thread::sleep_for(kFrozenWatch);
+  const auto after = program.CpuTime();
+  if (!before || !after) return "it ended meanwhile";
+  if (*after - *before <= kMostCpuWhileFrozen) return "";
+  return std::to_string((*after - *before).count()) + " ms of CPU time in " +
+         std::to_string(std::chrono::milliseconds(kFrozenWatch).count()) + " ms";
+}
+
+class FrozenDisplay : public EndSignalFaults {
+ protected:
+  void Freeze() {
+    AwaitTheClock();
+    ASSERT_TRUE(server_->Freeze());
+    EXPECT_EQ(SpinFaults(*program_), "");
+  }
+
+  void ExpectEndedWhileFrozen(int expected_status) {
+    EXPECT_EQ(ExitFaults(program_->WaitFor(kEndLimitWhileFrozen), expected_status), "");
+    ASSERT_TRUE(server_->Thaw());
+    EXPECT_TRUE(Eventually([&] { return !x_->FindShownWindow(kWindowTitle); }, 2s))
+        << "the window is still there";
+    EXPECT_TRUE(CoreFiles(working_directory_).empty());
+  }
+};
+
+class FrozenDisplaySignal : public FrozenDisplay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrozenDisplaySignal, EndsTheProgramWithinAboutASecond) {
+  Freeze();
+  ASSERT_TRUE(program_->Signal(GetParam()));
+  ExpectEndedWhileFrozen(kSignalStatusBase + GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FrozenDisplaySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The exit status tells which signal ended it: the second one, not the grace period.
+TEST_F(FrozenDisplay, ASecondSignalEndsItAtOnce) {
+  Freeze();
+  ASSERT_TRUE(program_->Signal(SIGTERM));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(program_->Signal(SIGINT));
+  ExpectEndedWhileFrozen(kSignalStatusBase + SIGINT);
+}
+
+// Frozen before the program starts: it blocks while it connects, before any window exists.
+TEST(FrozenDisplayAtStart, ASignalStillEndsTheProgram) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "narrowfont-frozen-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+  const std::filesystem::path scratch = pattern;
+  {
+    VirtualXServer server(scratch / "xvfb.log", kFaultDisplays);
+    ASSERT_TRUE(server.ready()) << FileBytes(scratch / "xvfb.log");
+    ASSERT_TRUE(server.Freeze());
+    Launch launch;
+    launch.arguments = {kProgram};
+    launch.environment = {{"DISPLAY", server.display_name()}, {"SDL_VIDEODRIVER", "x11"}};
+    launch.directory = scratch;
+    launch.output = scratch / "program.out";
+    launch.core_files = true;
+    ChildProcess program(launch);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(SpinFaults(program), "");
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(ExitFaults(program.WaitFor(kEndLimitWhileFrozen), kSignalStatusBase + SIGTERM), "")
+        << FileBytes(scratch / "program.out");
+    EXPECT_TRUE(CoreFiles(scratch).empty());
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace

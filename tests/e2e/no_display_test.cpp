@@ -46,7 +46,8 @@ class NoDisplay : public ::testing::TestWithParam<Surroundings> {
 
 TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
   UnservedDisplay unserved;
-  ASSERT_TRUE(unserved.held()) << "no display of :90 to :99 could be held free";
+  ASSERT_TRUE(unserved.held()) << "no display of :" << kFaultDisplays.first
+                               << " to :" << kFaultDisplays.last << " could be held free";
   Launch launch;
   launch.arguments = {kProgram};
   // Nothing from the machine the test runs on may lead the program to a display after all.
@@ -86,6 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Surroundings{"WaylandDisplayNobodyServes",
                                    {{"WAYLAND_DISPLAY", "wayland-narrowfont-test"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// DISPLAY leads to a running X server, but SDL_VIDEODRIVER asks for Wayland, where no compositor
+// runs: the one line must name SDL_VIDEODRIVER, the setting that failed, not tell the user to set
+// DISPLAY, which is fine.
+TEST_F(NoDisplay, NamesSdlVideoDriverWhenItIsWhatFailed) {
+  VirtualXServer server(scratch_ / "xvfb.log", kFaultDisplays);
+  ASSERT_TRUE(server.ready()) << FileBytes(scratch_ / "xvfb.log");
+  Launch launch;
+  launch.arguments = {kProgram};
+  launch.unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+  launch.environment = {{"DISPLAY", server.display_name()},
+                        {"SDL_VIDEODRIVER", "wayland"},
+                        {"XDG_RUNTIME_DIR", scratch_.string()}};
+  launch.directory = scratch_;
+  launch.output = scratch_ / "program.out";
+  launch.errors = scratch_ / "program.err";
+  ChildProcess program(launch);
+  EXPECT_EQ(ExitFaults(program.WaitFor(3s), kNoDisplayStatus), "");
+  const std::string errors = FileBytes(scratch_ / "program.err");
+  ASSERT_EQ(Lines(errors).size(), 1U) << errors;
+  EXPECT_NE(errors.find("SDL_VIDEODRIVER wayland"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("set one of them"), std::string::npos) << errors;
+}
 
 }  // namespace
 }  // namespace narrowfont::testing

@@ -44,7 +44,7 @@ void ProgramInXServer::SetUp() {
   working_directory_ = scratch_ / "run";
   std::filesystem::create_directory(working_directory_);
 
-  server_ = std::make_unique<VirtualXServer>(scratch_ / "xvfb.log", displays_);
+  server_ = std::make_unique<VirtualXServer>(scratch_ / "xvfb.log", displays_, screen_);
   ASSERT_TRUE(server_->ready()) << "no Xvfb could start on any display from :" << displays_.first
                                 << " to :" << displays_.last << "\n"
                                 << FileBytes(scratch_ / "xvfb.log");

@@ -64,6 +64,7 @@ class ProgramInXServer : public ::testing::Test {
   std::string ScreenshotFaults(const std::string& name, std::string& time_text);
 
   DisplayRange displays_;
+  std::string screen_ = VirtualXServer::kStandardScreen;  // a subclass may ask for another
   std::filesystem::path scratch_;
   std::filesystem::path working_directory_;
   std::unique_ptr<VirtualXServer> server_;

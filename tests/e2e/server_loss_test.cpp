@@ -28,7 +28,11 @@ TEST_P(ServerLoss, EndsTheProgramWithAMessageAndNoCore) {
   ASSERT_TRUE(status) << "still running 5 s after its X server went";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0)
       << DescribeWaitStatus(*status) << ": it must end, and not as if a key had ended it";
-  EXPECT_NE(ErrorText(), "") << "no message on stderr";
+  // The program's own line, naming what went.
+  const auto lines = Lines(ErrorText());
+  ASSERT_FALSE(lines.empty()) << "no message on stderr";
+  EXPECT_TRUE(lines.back().starts_with("narrowfont: lost the X display " + server_->display_name()))
+      << ErrorText();
   EXPECT_TRUE(CoreFiles(working_directory_).empty());
 }
 

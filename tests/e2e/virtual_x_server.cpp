@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -49,23 +50,25 @@ bool AnnouncesReadiness(int announcements, ChildProcess& server) {
 
 }  // namespace
 
-VirtualXServer::VirtualXServer(const std::filesystem::path& log, DisplayRange range) {
+VirtualXServer::VirtualXServer(const std::filesystem::path& log, DisplayRange range,
+                               const std::string& screen, const std::vector<std::string>& options) {
   const auto deadline = std::chrono::steady_clock::now() + kFreeDisplayLimit;
   do {
     for (int display = range.first; display <= range.last; ++display) {
-      if (StartOn(display, log)) return;
+      if (StartOn(display, log, screen, options)) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   } while (std::chrono::steady_clock::now() < deadline);
 }
 
-bool VirtualXServer::StartOn(int display, const std::filesystem::path& log) {
+bool VirtualXServer::StartOn(int display, const std::filesystem::path& log,
+                             const std::string& screen, const std::vector<std::string>& options) {
   int announcements[2];
   if (pipe2(announcements, O_CLOEXEC) != 0) return false;
   const std::string name = DisplayName(display);
   Launch launch;
-  launch.arguments = {"Xvfb",      name,  "-screen",    "0", "1280x1024x24",
-                      "-nolisten", "tcp", "-displayfd", "3"};
+  launch.arguments = {"Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp", "-displayfd", "3"};
+  launch.arguments.insert(launch.arguments.end(), options.begin(), options.end());
   launch.output = log;
   launch.descriptor_3 = announcements[1];
   auto server = std::make_unique<ChildProcess>(launch);
@@ -93,6 +96,21 @@ bool VirtualXServer::Kill(int signal_number) {
     unlink(socket_file_->path.c_str());
   }
   return true;
+}
+
+bool VirtualXServer::Freeze() {
+  frozen_ = server_ != nullptr && server_->Signal(SIGSTOP);
+  return frozen_;
+}
+
+bool VirtualXServer::Thaw() {
+  if (server_ == nullptr || !server_->Signal(SIGCONT)) return false;
+  frozen_ = false;
+  return true;
+}
+
+VirtualXServer::~VirtualXServer() {
+  if (frozen_) Thaw();
 }
 
 UnservedDisplay::UnservedDisplay(DisplayRange range) {

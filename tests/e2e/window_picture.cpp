@@ -81,7 +81,8 @@ std::vector<std::uint8_t> SampleEgaScreen(const ScreenPicture& screen, ScreenBox
 }
 
 std::string PictureFaults(const ScreenPicture& screen, ScreenBox window,
-                          std::span<const std::uint8_t> expected, ScreenBox ignored) {
+                          std::span<const std::uint8_t> expected,
+                          std::span<const ScreenBox> ignored) {
   if (window.x < 0 || window.y < 0 || window.x + window.width > screen.width ||
       window.y + window.height > screen.height) {
     return "the window does not lie wholly on the screen";
@@ -104,8 +105,10 @@ std::string PictureFaults(const ScreenPicture& screen, ScreenBox window,
   long wrong = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (Inside(ignored, x, y, kNeighbourhood + 1) || !SurroundedBySameColour(expected, x, y))
-        continue;
+      const bool left_out = std::any_of(ignored.begin(), ignored.end(), [&](const ScreenBox& box) {
+        return Inside(box, x, y, kNeighbourhood + 1);
+      });
+      if (left_out || !SurroundedBySameColour(expected, x, y)) continue;
       ++compared;
       const auto [sx, sy] = CentreOf(x, y, area);
       const std::uint32_t want =

@@ -17,8 +17,13 @@ std::vector<std::uint8_t> SampleEgaScreen(const ScreenPicture& screen, ScreenBox
 // be black, and the area must show `expected`. Only pixels whose neighbours two deep all share
 // their colour are compared, so that smoothing at colour edges and the exact rounding of the
 // scaling do not count; the pixels of `ignored` (EGA coordinates, e.g. a clock that may have moved
-// on) are not compared either.
+// on, a pointer drawn over the picture) are not compared either.
 std::string PictureFaults(const ScreenPicture& screen, ScreenBox window,
-                          std::span<const std::uint8_t> expected, ScreenBox ignored);
+                          std::span<const std::uint8_t> expected,
+                          std::span<const ScreenBox> ignored);
+inline std::string PictureFaults(const ScreenPicture& screen, ScreenBox window,
+                                 std::span<const std::uint8_t> expected, ScreenBox ignored) {
+  return PictureFaults(screen, window, expected, std::span<const ScreenBox>(&ignored, 1));
+}
 
 }  // namespace narrowfont::testing

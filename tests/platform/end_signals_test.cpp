@@ -1,11 +1,14 @@
 #include "platform/end_signals.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 
 namespace narrowfont {
 namespace {
+
+constexpr int kSignalStatusBase = 128;
 
 void (*HandlerOf(int signal_number))(int) {
   struct sigaction current {};
@@ -13,18 +16,62 @@ void (*HandlerOf(int signal_number))(int) {
   return current.sa_handler;
 }
 
+// Stands for a display call that never returns.
+[[noreturn]] void BlockForEver() {
+  for (;;) pause();
+}
+
 TEST(EndSignals, NoteTheFirstSignalInsteadOfDying) {
   {
     EndSignals signals;
     EXPECT_EQ(EndSignals::Received(), 0);
     std::raise(SIGTERM);
-    std::raise(SIGINT);
     EXPECT_EQ(EndSignals::Received(), SIGTERM);
   }
   EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
   EXPECT_EQ(HandlerOf(SIGINT), SIG_DFL);
+  EXPECT_EQ(HandlerOf(SIGALRM), SIG_DFL);
+  // The grace period went with it: nothing ends this process later.
+  EXPECT_EQ(alarm(0), 0U);
   EndSignals again;
   EXPECT_EQ(EndSignals::Received(), 0);
+}
+
+TEST(EndSignalsDeathTest, EndAtOnceOnASecondSignalWithItsNumber) {
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        std::raise(SIGTERM);
+        std::raise(SIGINT);
+        BlockForEver();
+      },
+      ::testing::ExitedWithCode(kSignalStatusBase + SIGINT), "");
+}
+
+// A terminal front end leaves the terminal as it was even then.
+TEST(EndSignalsDeathTest, SayTheLastWordsBeforeEndingAtOnce) {
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        EndSignals::SetLastWords([] {
+          constexpr char kWords[] = "terminal restored\n";
+          [[maybe_unused]] const auto written = write(STDERR_FILENO, kWords, sizeof kWords - 1);
+        });
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);
+        BlockForEver();
+      },
+      ::testing::ExitedWithCode(kSignalStatusBase + SIGTERM), "terminal restored");
+}
+
+TEST(EndSignalsDeathTest, EndAfterTheGracePeriodWhenStuck) {
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        std::raise(SIGHUP);
+        BlockForEver();
+      },
+      ::testing::ExitedWithCode(kSignalStatusBase + SIGHUP), "");
 }
 
 TEST(EndSignals, LeaveASignalIgnoredAtStartIgnored) {
@@ -35,6 +82,10 @@ TEST(EndSignals, LeaveASignalIgnoredAtStartIgnored) {
     EXPECT_NE(HandlerOf(SIGTERM), SIG_DFL);
     std::raise(SIGHUP);
     EXPECT_EQ(EndSignals::Received(), 0);
+    // Nor does an ignored signal count as the second one.
+    std::raise(SIGTERM);
+    std::raise(SIGHUP);
+    EXPECT_EQ(EndSignals::Received(), SIGTERM);
   }
   std::signal(SIGHUP, SIG_DFL);
 }

@@ -249,6 +249,20 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Endings,
                                            Ending{"Sighup", nullptr, SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A second signal ends the program at once, from inside the signal handler, without the orderly
+// way out: the terminal is still given back as it was. Sent together, the two are usually both
+// waiting when the program next runs; should the first have ended it already, that is sound too.
+TEST_F(ProgramInTmux, TwoSignalsAtOnceStillGiveTheTerminalBack) {
+  Start(120, 40, {{"COLORTERM", "truecolor"}});
+  ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
+  const pid_t pid = ProgramPid();
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  kill(pid, SIGINT);
+  const int status = AwaitStatus();
+  EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGTERM) << "status " << status;
+  EXPECT_EQ(TerminalFaults(), "");
+}
+
 // The terminal goes away while SIGHUP is ignored (nohup): reading it fails, and the program ends
 // as if hung up instead of spinning on a dead terminal.
 TEST_F(ProgramInTmux, EndsWhenTheTerminalGoesAway) {

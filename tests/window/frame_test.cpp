@@ -16,10 +16,57 @@ TEST(FrameGeometry, StartsAtTheLargestWholeMultipleOf640x480ThatFits) {
   } cases[] = {
       {{1920, 1080}, {1280, 960}},  {{1920, 1053}, {1280, 960}},  {{1920, 959}, {640, 480}},
       {{3840, 2160}, {2560, 1920}}, {{2560, 1440}, {1920, 1440}}, {{800, 600}, {640, 480}},
-      {{600, 400}, {640, 480}},     {{0, 0}, {640, 480}},
+      {{640, 480}, {640, 480}},     {{0, 0}, {640, 480}},         {{-1, 600}, {640, 480}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StartWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+// Below 640x480 the window shrinks below one to one rather than reach off the desktop.
+TEST(FrameGeometry, StartsAtTheLargest4To3SizeThatFitsASmallerDesktop) {
+  const struct {
+    Size usable, window;
+  } cases[] = {
+      {{600, 400}, {533, 400}}, {{320, 200}, {266, 200}}, {{320, 240}, {320, 240}},
+      {{640, 479}, {638, 479}}, {{639, 480}, {639, 479}}, {{200, 600}, {200, 150}},
+      {{1, 1}, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartWindowSize(c.usable), c.window) << c.usable.width << "x" << c.usable.height;
+  }
+}
+
+TEST(FrameGeometry, AskedForScaleIsTakenWhateverTheDesktop) {
+  EXPECT_EQ(StartWindowSize({3840, 2160}, 1), (Size{640, 480}));
+  EXPECT_EQ(StartWindowSize({1280, 1024}, 3), (Size{1920, 1440}));
+  EXPECT_EQ(StartWindowSize({0, 0}, 2), (Size{1280, 960}));
+}
+
+// Whole factors only: the largest height factor, the width factor nearest 4:3 with it, and the
+// height fitted back to a narrow width. Every box holds the 640x350 frame a whole number of times.
+TEST(FrameGeometry, IntegerModeUsesWholeFactorsNearest4To3) {
+  const struct {
+    Size drawable;
+    Box box;
+  } cases[] = {
+      // 2x2 (1.83:1) is nearer 4:3 than 1x2 (0.91:1) is.
+      {{1280, 960}, {0, 130, 1280, 700}},
+      {{1920, 1080}, {320, 15, 1280, 1050}},  // 2x3: 1.22:1
+      {{2560, 1440}, {320, 20, 1920, 1400}},  // 3x4: 1.37:1
+      {{3840, 2160}, {640, 30, 2560, 2100}},  // 4x6, not the smaller 3x4
+      {{640, 350}, {0, 0, 640, 350}},
+      {{700, 1800}, {30, 725, 640, 350}},   // one across: one up, not a tall strip
+      {{5000, 400}, {2180, 25, 640, 350}},  // one up: one across, however wide
+      {{639, 480}, {0, 0, 639, 479}},       // no whole factor fits: the 4:3 box
+      {{0, 0}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.drawable.width) + "x" + std::to_string(c.drawable.height));
+    const Box box = IntegerPictureBox(c.drawable);
+    EXPECT_EQ(box, c.box) << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    EXPECT_LE(box.x + box.width, c.drawable.width);
+    EXPECT_LE(box.y + box.height, c.drawable.height);
   }
 }
 

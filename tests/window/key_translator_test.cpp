@@ -217,5 +217,35 @@ TEST(KeyTranslator, ACharacterKeyWaitsForItsTextThenFallsBackToItsKey) {
   EXPECT_EQ(keys.Take(6000), std::nullopt);
 }
 
+// A key held down from before the window had the keyboard: its auto-repeat is no key, with or
+// without text, until it is let go; other keys meanwhile, and the same key pressed again, count.
+TEST(KeyTranslator, ARepeatOfAPressTheWindowNeverSawIsNoKey) {
+  const struct {
+    const char* what;
+    SDL_Event down;
+    SDL_Event text;  // the text it types, or an empty one
+  } held[] = {
+      {"Enter", KeyDown(SDL_SCANCODE_RETURN, SDLK_RETURN), SDL_Event{}},
+      {"a letter", KeyDown(SDL_SCANCODE_A, 'a'), Text("a")},
+  };
+  for (const auto& h : held) {
+    SCOPED_TRACE(h.what);
+    KeyTranslator keys;
+    keys.SkipNextPressUntilReleased();
+    SDL_Event repeat = h.down;
+    repeat.key.repeat = 1;
+    for (const SDL_Event& event : {h.down, h.text, repeat, h.text, repeat, h.text}) {
+      if (event.type != 0) keys.Feed(event);
+    }
+    keys.Feed(KeyDown(SDL_SCANCODE_F1, SDLK_F1));
+    keys.Feed(repeat);
+    EXPECT_EQ(TakeAll(keys, 1000), std::vector<std::string>{Extended(0x3B)}) << "F1 alone";
+    keys.Feed(KeyUp(h.down.key.keysym.scancode, h.down.key.keysym.sym));
+    keys.Feed(h.down);
+    if (h.text.type != 0) keys.Feed(h.text);
+    EXPECT_EQ(TakeAll(keys, 2000).size(), 1U) << "pressed again after it was let go";
+  }
+}
+
 }  // namespace
 }  // namespace narrowfont

@@ -31,31 +31,43 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
+std::vector<std::uint8_t> EncodeScreen(const Screen& screen) {
+  return EncodeEgaPng(screen.pixels.data(), kScreenWidth, kScreenHeight, PixelShape::kEgaMonitor);
+}
+
+// Creates `name` exclusively and writes the picture into it. False when the name is taken, by a
+// file or by a link, which O_EXCL refuses whether or not it dangles; throws on any other failure.
+bool CreateWith(const char* name, const std::vector<std::uint8_t>& png) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST || errno == ELOOP) return false;
+    throw Failure(name, errno);
+  }
+  int error_number = WriteAll(fd, png) ? 0 : errno;
+  // A full disk may show only when the file is closed.
+  if (close(fd) != 0 && error_number == 0) error_number = errno;
+  if (error_number != 0) {
+    // Ours alone, created exclusively a moment ago: a half-written picture is worth nothing.
+    unlink(name);
+    throw Failure(name, error_number);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SaveScreenshot(const Screen& screen) {
-  const std::vector<std::uint8_t> png =
-      EncodeEgaPng(screen.pixels.data(), kScreenWidth, kScreenHeight, PixelShape::kEgaMonitor);
+  const std::vector<std::uint8_t> png = EncodeScreen(screen);
   for (int number = 1; number <= kLastNumber; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "narrowfont_%04d.png", number);
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      // Taken: by a file, or by a link, which O_EXCL refuses whether or not it dangles.
-      if (errno == EEXIST || errno == ELOOP) continue;
-      throw Failure(name, errno);
-    }
-    int error_number = WriteAll(fd, png) ? 0 : errno;
-    // A full disk may show only when the file is closed.
-    if (close(fd) != 0 && error_number == 0) error_number = errno;
-    if (error_number != 0) {
-      // Ours alone, created exclusively a moment ago: a half-written picture is worth nothing.
-      unlink(name);
-      throw Failure(name, error_number);
-    }
-    return name;
+    if (CreateWith(name, png)) return name;
   }
   throw PictureError("every name from narrowfont_0001.png to narrowfont_9999.png is taken");
+}
+
+void SaveScreenshotAs(const Screen& screen, const std::string& path) {
+  if (!CreateWith(path.c_str(), EncodeScreen(screen))) throw Failure(path.c_str(), EEXIST);
 }
 
 }  // namespace narrowfont

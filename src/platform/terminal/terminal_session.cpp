@@ -21,6 +21,25 @@ constexpr std::string_view kTake = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1
 // CAN first: it ends any sequence a signal cut short, so what follows is read as meant.
 constexpr std::string_view kGiveBack = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
+// What the terminal is given back when the program ends at once from a signal handler (a second
+// signal, or a first that found the program stuck): the settings first, then the screen, never
+// waiting for a terminal that does not drain.
+struct termios give_back_settings {};
+volatile int give_back_input = -1;
+volatile int give_back_output = -1;
+
+void GiveBackAtOnce() {
+  if (give_back_input >= 0) tcsetattr(give_back_input, TCSANOW, &give_back_settings);
+  if (give_back_output < 0) return;
+  const int flags = fcntl(give_back_output, F_GETFL);
+  if (flags < 0) return;
+  fcntl(give_back_output, F_SETFL, flags | O_NONBLOCK);
+  [[maybe_unused]] const ssize_t written =
+      ::write(give_back_output, kGiveBack.data(), kGiveBack.size());
+  // The shell shares this file description: it must get it back as it was.
+  fcntl(give_back_output, F_SETFL, flags);
+}
+
 }  // namespace
 
 bool TerminalSession::Open(std::string& why) {
@@ -54,6 +73,10 @@ bool TerminalSession::Open(std::string& why) {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   end_signals_.emplace();
+  give_back_settings = saved_;
+  give_back_input = input_;
+  give_back_output = output_;
+  EndSignals::SetLastWords(GiveBackAtOnce);
   CatchResize();
   tcsetattr(input_, TCSANOW, &raw);
   open_ = true;
@@ -73,6 +96,9 @@ void TerminalSession::Close() {
   own_input_ = false;
   input_ = -1;
   ReleaseResize();
+  EndSignals::SetLastWords(nullptr);
+  give_back_input = -1;
+  give_back_output = -1;
   end_signals_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,10 @@
 #include "platform/picture/ega_png.h"
 #include "platform/picture/screenshot.h"
 #include "platform/screen/screen.h"
+#include "platform/window/address_space.h"
+#include "platform/window/display_diagnosis.h"
+#include "platform/window/held_stderr.h"
+#include "platform/window/wayland_probe.h"
 
 namespace narrowfont {
 namespace {
@@ -23,6 +28,9 @@ constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 constexpr int kMonitorWidth = 640;
 constexpr int kMonitorHeight = 480;
+constexpr const char* kTitle = "narrowfont";
+// Long enough to read a file name, short enough not to stay in the way.
+constexpr auto kSavedTitleTime = std::chrono::seconds(3);
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
@@ -31,24 +39,68 @@ const char* EnvironmentOrUnset(const char* name) {
   return value != nullptr && *value != '\0' ? value : "unset";
 }
 
+// Names what the user can change: SDL_VIDEODRIVER first when it was set, since then it alone
+// chose where SDL looked, whatever DISPLAY and WAYLAND_DISPLAY say.
 NoDisplay NoDisplayBecause(std::string_view reason) {
-  return NoDisplay(std::string(reason) + " (DISPLAY " + EnvironmentOrUnset("DISPLAY") +
-                   ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY") +
+  const std::string where = std::string("DISPLAY ") + EnvironmentOrUnset("DISPLAY") +
+                            ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " + asked + " found no display; " +
+                     where + "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
+  }
+  return NoDisplay(std::string(reason) + " (" + where +
                    "; set one of them to a running desktop session)");
 }
 
-// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
-// would then wait for ever for a key that cannot come. They count only when asked for by name,
-// in SDL_VIDEODRIVER's list of names separated by commas.
-bool IsUnwantedInvisibleDriver(std::string_view driver) {
-  if (driver != "offscreen" && driver != "dummy") return false;
+// Whole factors for one direction of the integer mode: of the candidates nearest `ideal`, the
+// one whose ratio to it is closest to 1, within 1..`largest`.
+int NearestFactor(double ideal, int largest) {
+  const int below = std::clamp(static_cast<int>(ideal), 1, largest);
+  const int above = std::clamp(below + 1, 1, largest);
+  return ideal / below <= above / ideal ? below : above;
+}
+
+// Whether SDL_VIDEODRIVER, a list of names separated by commas, names `driver`.
+bool AskedForByName(std::string_view driver) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   // Built by appending: GCC 12 warns falsely about "," + std::string(...).
   std::string names(1, ',');
   names.append(asked != nullptr ? asked : "").append(1, ',');
   std::string name(1, ',');
   name.append(driver).append(1, ',');
-  return SDL_strcasestr(names.c_str(), name.c_str()) == nullptr;
+  return SDL_strcasestr(names.c_str(), name.c_str()) != nullptr;
+}
+
+// Whether SDL may have tried X11, as SDL_VIDEODRIVER allows.
+bool MayUseX11() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || *asked == '\0' || AskedForByName("x11");
+}
+
+// SDL has found no display: the reason that points the right way, if one is known; else the
+// general one, which asks for a display.
+NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && MayUseX11()) why = WhyTheXDisplayFails();
+  if (!why.empty()) return NoDisplay(passed_over + why);
+  return NoDisplayBecause(passed_over + sdl_reason);
+}
+
+// The display answered, but the window could not be made or drawn in.
+NoDisplay NoWindowOn(const char* driver, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+    why = WhyNoRendererOnX();
+  }
+  if (why.empty()) why = "no renderer works on this display: " + sdl_reason;
+  return NoDisplay(why);
+}
+
+// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
+// would then wait for ever for a key that cannot come. They count only when asked for by name.
+bool IsUnwantedInvisibleDriver(std::string_view driver) {
+  return IsWindowlessDriver(driver) && !AskedForByName(driver);
 }
 
 // The keys SDL numbers in runs as the PC keyboard names them: the letters, the digit row, the
@@ -154,57 +206,21 @@ bool IsOwnCharacter(const SDL_Keysym& keysym, char32_t typed) {
 // SDL's UTF-32 in this machine's byte order, so its units are code points as they stand.
 constexpr const char* kNativeUtf32 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
 
-// Holds back what is written to stderr while it lives. Libraries probing for a display print
-// their own complaints (libwayland: "XDG_RUNTIME_DIR is invalid..."), which would bury the one
-// line the program says when there is no display. Release() passes the held text on, for when a
-// display was found after all; Discard() drops it. Either restores stderr; so does the
-// destructor, passing the text on.
-class HeldStderr {
- public:
-  HeldStderr() {
-    std::fflush(stderr);
-    holder_ = memfd_create("narrowfont-stderr", MFD_CLOEXEC);
-    if (holder_ < 0) return;  // nothing is held back then, which is only noisier
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0 || dup2(holder_, STDERR_FILENO) < 0) {
-      if (saved_ >= 0) close(saved_);
-      close(holder_);
-      saved_ = holder_ = -1;
-    }
-  }
-  ~HeldStderr() { Release(); }
-  HeldStderr(const HeldStderr&) = delete;
-  HeldStderr& operator=(const HeldStderr&) = delete;
-
-  void Release() { Restore(true); }
-  void Discard() { Restore(false); }
-
- private:
-  void Restore(bool pass_on) {
-    if (holder_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    if (pass_on && lseek(holder_, 0, SEEK_SET) == 0) {
-      char buffer[4096];
-      ssize_t got;
-      while ((got = read(holder_, buffer, sizeof buffer)) > 0) {
-        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(got)) < 0) break;
-      }
-    }
-    close(holder_);
-    saved_ = holder_ = -1;
-  }
-
-  int saved_ = -1;   // the real stderr
-  int holder_ = -1;  // an anonymous file taking its place
-};
-
 }  // namespace
 
 void KeyTranslator::Feed(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
     const SDL_Keysym& keysym = event.key.keysym;
+    if (skip_next_press_) {
+      skip_next_press_ = false;
+      skipped_ = keysym.scancode;
+    }
+    if (skipped_ == keysym.scancode) {
+      // Its text, if it types one, follows and goes with it.
+      if (awaiting_text_) ResolveWithoutText();
+      text_may_follow_ = true;
+      return;
+    }
     const Uint16 mod = keysym.mod;
     const PcKey key =
         keysym.scancode < SDL_NUM_SCANCODES ? kPcKeyAt[keysym.scancode] : PcKey::kOther;
@@ -230,6 +246,8 @@ void KeyTranslator::Feed(const SDL_Event& event) {
     } else {
       awaiting_text_ = AwaitedPress{press, keysym, event.key.timestamp};
     }
+  } else if (event.type == SDL_KEYUP) {
+    if (skipped_ == event.key.keysym.scancode) skipped_.reset();
   } else if (event.type == SDL_TEXTINPUT) {
     const std::unique_ptr<char, decltype(&SDL_free)> utf32(
         SDL_iconv_string(kNativeUtf32, "UTF-8", event.text.text, SDL_strlen(event.text.text) + 1),
@@ -254,6 +272,8 @@ void KeyTranslator::Feed(const SDL_Event& event) {
   }
 }
 
+void KeyTranslator::SkipNextPressUntilReleased() { skip_next_press_ = true; }
+
 void KeyTranslator::ResolveWithoutText() {
   KeyEvent press = awaiting_text_->press;
   press.typed = KeyCharacter(awaiting_text_->keysym);
@@ -269,10 +289,15 @@ std::optional<Keystroke> KeyTranslator::Take(std::uint32_t now_ms) {
   return keystroke;
 }
 
-Size StartWindowSize(Size usable) {
-  const int factor =
-      std::max(1, std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight));
-  return {kMonitorWidth * factor, kMonitorHeight * factor};
+Size StartWindowSize(Size usable, int scale) {
+  if (scale > 0) return {kMonitorWidth * scale, kMonitorHeight * scale};
+  if (usable.width <= 0 || usable.height <= 0) return {kMonitorWidth, kMonitorHeight};
+  const int factor = std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight);
+  if (factor >= 1) return {kMonitorWidth * factor, kMonitorHeight * factor};
+  // A desktop smaller than the monitor: all of it that is 4:3, so that the title and the clock
+  // are on the screen, shrunk below one to one.
+  const Box fits = PictureBox(usable);
+  return {std::max(fits.width, 1), std::max(fits.height, 1)};
 }
 
 Box PictureBox(Size drawable) {
@@ -284,6 +309,20 @@ Box PictureBox(Size drawable) {
     box.width = drawable.width;
     box.height = static_cast<int>(static_cast<long>(drawable.width) * 3 / 4);
   }
+  box.x = (drawable.width - box.width) / 2;
+  box.y = (drawable.height - box.height) / 2;
+  return box;
+}
+
+Box IntegerPictureBox(Size drawable) {
+  const int widest = drawable.width / kScreenWidth;
+  const int tallest = drawable.height / kScreenHeight;
+  if (widest < 1 || tallest < 1) return PictureBox(drawable);
+  // At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
+  constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
+  const int across = NearestFactor(tallest * kAcrossPerUp, widest);
+  const int up = NearestFactor(across / kAcrossPerUp, tallest);
+  Box box{0, 0, kScreenWidth * across, kScreenHeight * up};
   box.x = (drawable.width - box.width) / 2;
   box.y = (drawable.height - box.height) / 2;
   return box;
@@ -325,38 +364,74 @@ void WindowFrontEnd::OpenWindow() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   HeldStderr probing;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  // Said along with the reason nothing else worked either.
+  std::string passed_over;
+  try {
+    if (const auto seatless = KeepSdlOffASeatlessCompositor(asked != nullptr ? asked : "")) {
+      passed_over = *seatless + "; ";
+    }
+  } catch (const NoDisplay& error) {
+    probing.Discard();
+    throw NoDisplayBecause(error.what());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     const std::string reason = SDL_GetError();
     probing.Discard();
-    throw NoDisplayBecause(reason);
+    throw NoDisplayFound(passed_over, reason);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || IsUnwantedInvisibleDriver(driver)) {
     const std::string name = driver != nullptr ? driver : "none";
     SDL_Quit();
     probing.Discard();
-    throw NoDisplayBecause("SDL found only its invisible \"" + name + "\" video driver");
+    throw NoDisplayFound(passed_over, "SDL found only its invisible \"" + name + "\" video driver");
   }
   probing.Release();
+  if (IsWindowlessDriver(driver)) {
+    notice_("the \"" + std::string(driver) + "\" video driver shows no window: nothing will be " +
+            "visible; end the program with Ctrl+C or kill " + std::to_string(getpid()));
+  }
+  if (SDL_strcasecmp(driver, "x11") == 0)
+    lost_x_display_ = std::make_unique<LostXDisplayReport>(notice_);
+
+  SDL_DisplayMode desktop{};
+  SDL_GetDesktopDisplayMode(0, &desktop);
+  try {
+    FitRenderingToAddressSpace(driver, static_cast<std::uint64_t>(std::max(desktop.w, 0)) *
+                                           static_cast<std::uint64_t>(std::max(desktop.h, 0)));
+  } catch (const NoDisplay&) {
+    SDL_Quit();
+    throw;  // the display is not to blame
+  }
 
   SDL_Rect usable{0, 0, 0, 0};
-  SDL_GetDisplayUsableBounds(0, &usable);
-  const Size size = StartWindowSize({usable.w, usable.h});
-  window_ = SDL_CreateWindow("narrowfont", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             size.width, size.height, kWindowFlags);
+  const bool told = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+  // A fullscreen start keeps this size for the window that Alt+Enter gives back.
+  const Size size = StartWindowSize({usable.w, usable.h}, options_.scale);
+  // Centred on what is usable, not on the whole screen, whose edges a panel may cover.
+  const int x = told ? usable.x + (usable.w - size.width) / 2 : SDL_WINDOWPOS_CENTERED;
+  const int y = told ? usable.y + (usable.h - size.height) / 2 : SDL_WINDOWPOS_CENTERED;
+  const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) {
     const std::string reason = SDL_GetError();
+    lost_x_display_.reset();
     SDL_Quit();
-    throw NoDisplayBecause(reason);
+    throw NoWindowOn(driver, reason);
   }
   OpenRenderer();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
+  // The X events behind the keys, to tell a key held from before from a new press.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  NoteKeysHeldUnseen();
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
   frame_pending_ = false;
   close_requested_ = false;
+  title_restore_at_.reset();
 }
 
 void WindowFrontEnd::OpenRenderer() {
@@ -365,20 +440,22 @@ void WindowFrontEnd::OpenRenderer() {
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr || !MakeFrameTexture()) {
     const std::string reason = SDL_GetError();
+    const NoDisplay why = NoWindowOn(SDL_GetCurrentVideoDriver(), reason);
     CloseWindow();
-    throw NoDisplayBecause("cannot draw in the window: " + reason);
+    throw why;
   }
 }
 
 void WindowFrontEnd::CloseWindow() {
   if (window_ == nullptr) return;
-  DropTextures();
+  ResetTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
-  told_unscaled_ = false;
+  told_unscaled_ = told_no_frame_texture_ = told_lock_failed_ = false;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
+  lost_x_display_.reset();
 }
 
 bool WindowFrontEnd::MakeFrameTexture() {
@@ -389,11 +466,32 @@ bool WindowFrontEnd::MakeFrameTexture() {
   return true;
 }
 
-void WindowFrontEnd::DropTextures() {
+// After the graphics device was lost, textures are to be made anew; the next present does it.
+void WindowFrontEnd::ResetTextures() {
   if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
   if (frame_ != nullptr) SDL_DestroyTexture(frame_);
   scaled_ = frame_ = nullptr;
   scaled_size_ = {};
+}
+
+// A device that is lost for a while refuses the texture until it is back; the frame waits.
+bool WindowFrontEnd::EnsureFrameTexture() {
+  if (frame_ != nullptr) return true;
+  if (renderer_ == nullptr || !MakeFrameTexture()) {
+    TellOnce(told_no_frame_texture_,
+             std::string("cannot make the window's frame texture, the picture waits: ") +
+                 SDL_GetError());
+    return false;
+  }
+  told_no_frame_texture_ = false;
+  return true;
+}
+
+// A fault that lasts is told when it starts, not on every frame; once it has passed, a new one is
+// told again.
+void WindowFrontEnd::TellOnce(bool& told, const std::string& line) {
+  if (!told) notice_(line);
+  told = true;
 }
 
 void WindowFrontEnd::FitScaledTexture(Size size) {
@@ -412,19 +510,26 @@ void WindowFrontEnd::FitScaledTexture(Size size) {
   SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
 }
 
-void WindowFrontEnd::Present(const Screen& screen) {
-  if (renderer_ == nullptr || frame_ == nullptr) return;
+bool WindowFrontEnd::Present(const Screen& screen) {
+  if (!EnsureFrameTexture()) return false;
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-    WriteArgbFrame(screen, pixels, pitch);
-    SDL_UnlockTexture(frame_);
+  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) {
+    TellOnce(told_lock_failed_,
+             std::string("cannot update the window's picture, it waits: ") + SDL_GetError());
+    return false;
   }
+  told_lock_failed_ = false;
+  WriteArgbFrame(screen, pixels, pitch);
+  SDL_UnlockTexture(frame_);
   Size drawable;
   SDL_GetRendererOutputSize(renderer_, &drawable.width, &drawable.height);
-  const Box box = PictureBox(drawable);
-  FitScaledTexture(ScaledFrameSize(box));
-  if (scaled_ != nullptr) {
+  // Whole factors straight from the frame with nearest sampling: nothing is blended.
+  const Box box = options_.integer_scale ? IntegerPictureBox(drawable) : PictureBox(drawable);
+  const bool exact =
+      options_.integer_scale && box.width % kScreenWidth == 0 && box.height % kScreenHeight == 0;
+  if (!exact) FitScaledTexture(ScaledFrameSize(box));
+  if (!exact && scaled_ != nullptr) {
     SDL_SetRenderTarget(renderer_, scaled_);
     SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
@@ -432,8 +537,9 @@ void WindowFrontEnd::Present(const Screen& screen) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
   SDL_RenderClear(renderer_);
   const SDL_Rect target{box.x, box.y, box.width, box.height};
-  SDL_RenderCopy(renderer_, scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
+  SDL_RenderCopy(renderer_, !exact && scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
   SDL_RenderPresent(renderer_);
+  return true;
 }
 
 bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
@@ -453,8 +559,12 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
     frame_pending_ = true;
     return false;
   }
-  Present(screen);
+  // A frame that did not get in is tried again at the next refresh, not on every poll.
   last_present_ = now;
+  if (!Present(screen)) {
+    frame_pending_ = true;
+    return false;
+  }
   redraw_ = false;
   frame_pending_ = false;
   return true;
@@ -462,24 +572,27 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
 
 // Reads what has come. With nothing for the program waiting, the wait for the next event is
 // what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
-// frame that waits for its turn at the display.
+// frame that waits for its turn at the display. The wait reads the queue itself before it
+// sleeps, so an idle pass goes to the X server once, not twice.
 std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
-  SDL_Event event;
-  while (window_ != nullptr && SDL_PollEvent(&event)) HandleEvent(event);
-  bool idle = window_ != nullptr && may_idle && !close_requested_ && !redraw_;
-  if (idle && frame_pending_ && last_present_) {
-    idle = *last_present_ + refresh_interval_ - PresentClock::now() >=
-           std::chrono::milliseconds(kIdleWaitMs);
-  }
-  if (idle && SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-    HandleEvent(event);
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (window_ != nullptr) {
+    SDL_Event event;
+    bool wait = may_idle && !close_requested_;
+    if (wait && (redraw_ || frame_pending_)) {
+      wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
+                                  std::chrono::milliseconds(kIdleWaitMs);
+    }
+    if (!wait || SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+      if (wait) HandleEvent(event);
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+    }
   }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
     throw EndedBySignal(signal_number);
   }
   if (window_ == nullptr) return std::nullopt;
+  RestoreTitleWhenDue();
   while (const auto keystroke = keys_.Take(static_cast<Uint32>(SDL_GetTicks64()))) {
     if (keystroke->host == HostKey::kNone) return keystroke->press;
     RunHostKey(keystroke->host);
@@ -501,6 +614,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           close_requested_ = true;
           break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          NoteKeysHeldUnseen();
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           FollowDisplay();
           redraw_ = true;
@@ -516,10 +632,12 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
           break;
       }
       break;
+    case SDL_SYSWMEVENT:
+      // Once the keys held from before are let go, the X events need no look.
+      if (held_unseen_.any()) WatchForUnseenRepeat(*event.syswm.msg);
+      break;
     case SDL_RENDER_DEVICE_RESET:
-      // The graphics device was lost: textures are to be made anew.
-      DropTextures();
-      MakeFrameTexture();
+      ResetTextures();
       redraw_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -535,7 +653,9 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
     // A picture not saved is told, and the program carries on.
     try {
-      SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      const std::string name = SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      if (report_) report_(name);
+      ShowSavedInTitle(name);
     } catch (const PictureError& error) {
       notice_(std::string("screenshot not saved: ") + error.what());
     }
@@ -544,6 +664,54 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
                             SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
+  }
+}
+
+void WindowFrontEnd::ShowSavedInTitle(const std::string& name) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - saved " + name).c_str());
+  title_restore_at_ = PresentClock::now() + kSavedTitleTime;
+}
+
+void WindowFrontEnd::RestoreTitleWhenDue() {
+  if (!title_restore_at_ || PresentClock::now() < *title_restore_at_) return;
+  SDL_SetWindowTitle(window_, kTitle);
+  title_restore_at_.reset();
+}
+
+// The X server repeats a key held down to whichever window has the keyboard, also when the press
+// went elsewhere (the Enter that started the program from a terminal, held a moment too long),
+// and SDL counts the first repeat as a new press. So the keys down when the window gets the
+// keyboard are noted, and their repeats dropped until they are let go. Other video drivers
+// repeat only presses the window saw.
+void WindowFrontEnd::NoteKeysHeldUnseen() {
+  held_unseen_.reset();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &info) ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  char keys[32];
+  held_unseen_asked_ = NextRequest(info.info.x11.display);
+  XQueryKeymap(info.info.x11.display, keys);
+  for (std::size_t code = 0; code < held_unseen_.size(); ++code) {
+    if ((keys[code / 8] >> (code % 8)) & 1) held_unseen_.set(code);
+  }
+}
+
+// SDL passes on each X event just before the key events it makes of it. A press the server made
+// before it answered which keys were down is the press itself, come with the keyboard (xdotool
+// focuses a window and types at once); a press of a key still down made after that can only be
+// its repeat.
+void WindowFrontEnd::WatchForUnseenRepeat(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message.msg.x11.event;
+  if (event.type != KeyPress && event.type != KeyRelease) return;
+  const unsigned code = event.xkey.keycode;
+  if (code >= held_unseen_.size() || !held_unseen_.test(code)) return;
+  held_unseen_.reset(code);
+  if (event.type == KeyPress && event.xkey.serial >= held_unseen_asked_) {
+    keys_.SkipNextPressUntilReleased();
   }
 }
 

@@ -1,0 +1,26 @@
+#include "demo/screenshot_run.h"
+
+#include "demo/demonstration.h"
+#include "font/load_font.h"
+#include "platform/front_end.h"
+#include "platform/headless/headless.h"
+#include "platform/picture/screenshot.h"
+
+namespace narrowfont {
+
+void RunScreenshot(const std::string& path) {
+  HeadlessFrontEnd headless;
+  headless.QueueKey(KeyEvent{PcKey::kSpace, {}, U' '});
+  InstallFrontEnd(&headless);
+  try {
+    LoadFont();
+    RunDemonstration();
+  } catch (...) {
+    InstallFrontEnd(nullptr);
+    throw;
+  }
+  InstallFrontEnd(nullptr);
+  SaveScreenshotAs(EgaScreen, path);
+}
+
+}  // namespace narrowfont

@@ -1,0 +1,137 @@
+#include "platform/window/display_diagnosis.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/window/held_stderr.h"
+
+namespace narrowfont {
+namespace {
+
+// Measured: the window opens with a limit of 7 (the three standard streams, the X connection,
+// two while stderr is held during the probing, one for the graphics libraries) and fails at 6.
+// A little room above that.
+constexpr rlim_t kDescriptorsForAWindow = 16;
+
+std::string DisplayName() {
+  const char* name = std::getenv("DISPLAY");
+  return name != nullptr ? name : "";
+}
+
+// Xlib's lines, joined, without their line ends.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n' || c == '\r') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string VisualClassName(int visual_class) {
+  switch (visual_class) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    case DirectColor:
+      return "DirectColor";
+    default:
+      return "TrueColor";
+  }
+}
+
+const Notice* lost_display_notice = nullptr;
+
+int ReportLostDisplay(Display* display) {
+  const int cause = errno;
+  const std::string reason = cause != 0 && cause != EAGAIN
+                                 ? std::strerror(cause)
+                                 : std::string("the server closed the connection");
+  if (lost_display_notice != nullptr) {
+    (*lost_display_notice)("lost the X display " + std::string(DisplayString(display)) + " (" +
+                           reason + ")");
+  }
+  // Xlib ends the program with status 1 when this returns.
+  return 0;
+}
+
+}  // namespace
+
+std::string WhyTheXDisplayFails() {
+  const std::string name = DisplayName();
+  if (name.empty()) return "";
+  HeldStderr xlib_says;
+  errno = 0;
+  Display* display = XOpenDisplay(nullptr);
+  const int cause = errno;
+  const std::string said = OneLine(xlib_says.Take());
+  if (display != nullptr) {
+    XCloseDisplay(display);
+    return "";
+  }
+  if (!said.empty()) return "the X display " + name + " refused the connection: " + said;
+  if (cause == 0) return "cannot connect to the X display " + name;
+  return "cannot connect to the X display " + name + ": " + std::strerror(cause);
+}
+
+std::string WhyNoRendererOnX() {
+  HeldStderr quiet;
+  Display* display = XOpenDisplay(nullptr);
+  quiet.Discard();
+  if (display == nullptr) return "";
+  const int screen = DefaultScreen(display);
+  const Visual* visual = DefaultVisual(display, screen);
+  const int depth = DefaultDepth(display, screen);
+  const int visual_class = visual->c_class;
+  XCloseDisplay(display);
+  if (visual_class == TrueColor) return "";
+  return "no renderer works on the X display " + DisplayName() + ": its screen is " +
+         std::to_string(depth) + "-bit " + VisualClassName(visual_class) +
+         ", and the window needs a TrueColor screen (24-bit colour)";
+}
+
+std::string WhenDescriptorsRanShort() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kDescriptorsForAWindow) {
+    return "";
+  }
+  return "too few file descriptors: at most " + std::to_string(limit.rlim_cur) +
+         " files may be open at once (ulimit -n), and opening the window takes more (" +
+         std::to_string(kDescriptorsForAWindow) + " are plenty)";
+}
+
+bool IsWindowlessDriver(std::string_view driver) {
+  for (const std::string_view windowless : {"dummy", "offscreen", "evdev"}) {
+    if (driver.size() == windowless.size() &&
+        strncasecmp(driver.data(), windowless.data(), driver.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+LostXDisplayReport::LostXDisplayReport(const Notice& notice) {
+  lost_display_notice = &notice;
+  previous_ = XSetIOErrorHandler(ReportLostDisplay);
+}
+
+LostXDisplayReport::~LostXDisplayReport() {
+  XSetIOErrorHandler(previous_);
+  lost_display_notice = nullptr;
+}
+
+}  // namespace narrowfont

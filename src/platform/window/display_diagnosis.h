@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/front_end.h"
+
+struct _XDisplay;  // Xlib's Display
+
+namespace narrowfont {
+
+// What to tell a user whose window did not open, found out after SDL has failed (SDL's own error
+// says only that its driver is "not available"). Each returns "" when it is not the reason.
+
+// Why the X display that DISPLAY names refuses or does not answer: the server's own reason
+// (wrong or missing authorisation, as Xlib reports it), or the system's. "" when it opens, or
+// when DISPLAY is unset.
+std::string WhyTheXDisplayFails();
+
+// Why no renderer works on an X display that opens: a screen whose default visual is not
+// TrueColor (an 8-bit PseudoColor screen), which SDL's renderers cannot draw on.
+std::string WhyNoRendererOnX();
+
+// When the limit on open files (ulimit -n) is too low for the display's connections, the
+// graphics libraries and the program's own few.
+std::string WhenDescriptorsRanShort();
+
+// SDL's video drivers that show nothing anywhere: the program runs, but no one sees it.
+bool IsWindowlessDriver(std::string_view driver);
+
+// While one lives, an X server that goes away (killed, the connection cut) ends the program with
+// its own line through `notice`, naming the display and the reason, and status 1, instead of
+// Xlib's unnamed one. The previous handler comes back when it goes.
+class LostXDisplayReport {
+ public:
+  explicit LostXDisplayReport(const Notice& notice);
+  ~LostXDisplayReport();
+  LostXDisplayReport(const LostXDisplayReport&) = delete;
+  LostXDisplayReport& operator=(const LostXDisplayReport&) = delete;
+
+ private:
+  using Handler = int (*)(::_XDisplay*);
+  Handler previous_ = nullptr;
+};
+
+}  // namespace narrowfont

@@ -1,0 +1,171 @@
+// A display that is there but will not take the window, or a program short of what it needs:
+// the one line it ends with says what is wrong, not merely that there is no display.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/fault_fixture.h"
+
+namespace narrowfont::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kNoDisplayStatus = 1;
+constexpr int kSignalStatusBase = 128;
+
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "narrowfont-diagnosis-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+    scratch_ = pattern;
+    // A runtime directory where no compositor lives: libwayland stays quiet there.
+    std::filesystem::create_directory(scratch_ / "runtime");
+    std::filesystem::permissions(scratch_ / "runtime", std::filesystem::perms::owner_all);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  Launch ProgramLaunch(const VirtualXServer& server) const {
+    Launch launch;
+    launch.arguments = {kProgram};
+    launch.unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER"};
+    launch.environment = {{"DISPLAY", server.display_name()},
+                          {"XDG_RUNTIME_DIR", (scratch_ / "runtime").string()}};
+    launch.directory = scratch_;
+    launch.output = scratch_ / "program.out";
+    launch.errors = scratch_ / "program.err";
+    launch.core_files = true;
+    return launch;
+  }
+
+  std::filesystem::path scratch_;
+};
+
+struct Trouble {
+  const char* name;
+  const char* screen;              // Xvfb's
+  bool authorisation;              // the server asks for a cookie the program does not have
+  int open_files;                  // 0: as the test has it
+  const char* video_driver;        // nullptr: SDL's own choice
+  std::vector<std::string> words;  // the line must say these
+};
+
+void PrintTo(const Trouble& value, std::ostream* out) { *out << value.name; }
+
+class Diagnosis : public Scratch, public ::testing::WithParamInterface<Trouble> {};
+
+TEST_P(Diagnosis, TheOneLineSaysWhatIsWrong) {
+  const Trouble& trouble = GetParam();
+  std::vector<std::string> options;
+  if (trouble.authorisation) {
+    const auto cookies = scratch_ / "server-cookies";
+    Launch xauth;
+    xauth.arguments = {"xauth", "-q", "-f", cookies.string(),
+                       "add",   ":0", ".",  "0123456789abcdef0123456789abcdef"};
+    ASSERT_TRUE(RunTool(xauth)) << "xauth could not write a cookie";
+    options = {"-auth", cookies.string()};
+  }
+  VirtualXServer server(scratch_ / "xvfb.log", kFaultDisplays, trouble.screen, options);
+  ASSERT_TRUE(server.ready()) << FileBytes(scratch_ / "xvfb.log");
+  Launch launch = ProgramLaunch(server);
+  if (trouble.authorisation) {
+    // The program's own cookies, none of them for this server.
+    std::ofstream(scratch_ / "no-cookies").close();
+    launch.environment.emplace_back("XAUTHORITY", (scratch_ / "no-cookies").string());
+  }
+  if (trouble.video_driver != nullptr) {
+    launch.environment.emplace_back("SDL_VIDEODRIVER", trouble.video_driver);
+  }
+  launch.open_files = trouble.open_files;
+  ChildProcess program(launch);
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(ExitFaults(program.WaitFor(5s), kNoDisplayStatus), "");
+  const std::string errors = FileBytes(scratch_ / "program.err");
+  const auto lines = Lines(errors);
+  ASSERT_EQ(lines.size(), 1U) << errors;
+  EXPECT_TRUE(lines[0].starts_with("narrowfont: ")) << lines[0];
+  for (const std::string& word : trouble.words) {
+    EXPECT_NE(lines[0].find(word), std::string::npos) << "\"" << word << "\" not in: " << lines[0];
+  }
+  EXPECT_EQ(lines[0].find("set one of them"), std::string::npos)
+      << "asks for a display, though one was found: " << lines[0];
+  EXPECT_TRUE(CoreFiles(scratch_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Troubles, Diagnosis,
+    ::testing::Values(Trouble{"AuthorisationRefused",
+                              "1280x1024x24",
+                              true,
+                              0,
+                              nullptr,
+                              {"refused the connection", "Authorization required"}},
+                      Trouble{"AuthorisationRefusedX11ByName",
+                              "1280x1024x24",
+                              true,
+                              0,
+                              "x11",
+                              {"refused the connection", "Authorization required"}},
+                      Trouble{"EightBitPseudoColorScreen",
+                              "1280x1024x8",
+                              false,
+                              0,
+                              nullptr,
+                              {"no renderer works", "8-bit PseudoColor", "TrueColor"}},
+                      // Four are too few for the dynamic loader already, which says so itself.
+                      Trouble{"FiveFileDescriptors",
+                              "1280x1024x24",
+                              false,
+                              5,
+                              nullptr,
+                              {"file descriptors", "ulimit -n"}},
+                      Trouble{"SixFileDescriptors",
+                              "1280x1024x24",
+                              false,
+                              6,
+                              nullptr,
+                              {"file descriptors", "ulimit -n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for by name, a driver that shows nothing runs the program unseen: said at once, with the
+// way out, and the way out works.
+class WindowlessDriver : public Scratch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowlessDriver, SaysAtStartThatNothingWillBeVisibleAndHowToEndIt) {
+  VirtualXServer server(scratch_ / "xvfb.log", kFaultDisplays);
+  ASSERT_TRUE(server.ready()) << FileBytes(scratch_ / "xvfb.log");
+  Launch launch = ProgramLaunch(server);
+  launch.environment.emplace_back("SDL_VIDEODRIVER", GetParam());
+  ChildProcess program(launch);
+  ASSERT_TRUE(program.started());
+  std::vector<std::string> lines;
+  EXPECT_TRUE(
+      Eventually([&] { return !(lines = Lines(FileBytes(scratch_ / "program.err"))).empty(); }, 5s))
+      << "nothing said";
+  ASSERT_EQ(lines.size(), 1U) << FileBytes(scratch_ / "program.err");
+  EXPECT_TRUE(lines[0].starts_with("narrowfont: ")) << lines[0];
+  EXPECT_NE(lines[0].find("nothing will be visible"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("Ctrl+C"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("kill " + std::to_string(program.pid())), std::string::npos) << lines[0];
+  EXPECT_TRUE(program.Running());
+  ASSERT_TRUE(program.Signal(SIGINT));
+  EXPECT_EQ(ExitFaults(program.WaitFor(5s), kSignalStatusBase + SIGINT), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowlessDriver, ::testing::Values("dummy", "offscreen"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace narrowfont::testing

@@ -1,0 +1,53 @@
+// A key held down from before the window had the keyboard (the Enter that started the program
+// from a terminal, held a moment too long): the X server's auto-repeat of it is no key for the
+// program. Let go and pressed again, it is one.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "e2e/fault_fixture.h"
+
+namespace narrowfont::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kKeyEndStatus = 0;
+constexpr const char* kOtherTitle = "narrowfont-test-other-window";
+// Longer than the X server's delay before it starts repeating a key (660 ms), and some repeats.
+constexpr auto kHeld = 2s;
+
+class HeldFromBefore : public FaultInXServer, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HeldFromBefore, ItsRepeatIsNoKeyAndANewPressIs) {
+  // Another client's window has the keyboard when the key goes down, as a terminal would.
+  Launch other;
+  other.arguments = {"xev", "-geometry", "200x200+0+0", "-name", kOtherTitle};
+  other.environment = {{"DISPLAY", server_->display_name()}};
+  other.output = scratch_ / "xev.out";
+  ChildProcess terminal(other);
+  std::optional<Window> terminal_window;
+  ASSERT_TRUE(Eventually([&] { return (terminal_window = x_->FindShownWindow(kOtherTitle)); }, 5s))
+      << "xev showed no window";
+  const std::string key = GetParam();
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(*terminal_window), "keydown", key}));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(*window_)}));
+  std::this_thread::sleep_for(kHeld);
+  EXPECT_TRUE(program_->Running())
+      << "ended by the repeat of a key it never saw pressed: " << EndOfProgram();
+  ASSERT_TRUE(Xdotool({"keyup", key}));
+  if (!program_->Running()) return;
+  ASSERT_TRUE(PressKey(key));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kKeyEndStatus), "") << "a new press is a key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldFromBefore, ::testing::Values("Return", "a", "F1"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace narrowfont::testing
