@@ -1,56 +1,52 @@
-# The commands a user types. The build itself is CMake's; this file sets it up and runs it.
+# The commands a user types. The build itself is CMake's: each tree is a preset of
+# CMakePresets.json, which this file configures, builds and tests by name.
 # build/ holds the program alone, for make, make run, make install and the package; the test
 # suites build in build-test/, so a user who only runs the program never needs GoogleTest or an
 # X client library, and switching between the two never rebuilds either.
-BUILD_DIR ?= build
-TEST_BUILD_DIR ?= build-test
+BUILD_DIR := build
+TEST_BUILD_DIR := build-test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 CMAKE_FLAGS ?=
 
 # make fonts: every font file in $(BUILD_DIR)/fonts/; make web: the web page in $(BUILD_DIR)/web/.
-.PHONY: all configure configure-test build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
-# Configured afresh each time (it takes a moment): packages installed since the last run are found.
-configure:
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
-	  -DNARROWFONT_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+# Configures and builds a preset's tree. Configured afresh each time (it takes a moment):
+# packages installed since the last run are found.
+define build_preset
+	@cmake --preset $(1) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset $(1) -j $(JOBS)
+endef
 
-# The browser test reads the web page where make web builds it.
-configure-test:
-	@cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=ON \
-	  -DNARROWFONT_WEB_DIR=$(abspath $(BUILD_DIR))/web \
-	  -DNARROWFONT_WEB_TEST_PAGES_DIR=$(abspath $(BUILD_DIR))/web-test-pages $(CMAKE_FLAGS) >/dev/null
+configure:
+	@cmake --preset default -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 build:
 	@scripts/install-deps.sh build
 	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS)
 
 fonts:
 	@scripts/install-deps.sh build fonts
 	@$(MAKE) --no-print-directory configure
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fonts
+	@cmake --build --preset default -j $(JOBS) --target fonts
 	@ls -1 $(BUILD_DIR)/fonts
 
 run: build
 	@$(BUILD_DIR)/narrowfont
 
-# The web page in $(BUILD_DIR)/web, a static site, from the same sources in WebAssembly. em++ runs
-# with Debian's python and finds Debian's acorn whatever python3 and node come first on PATH.
-WEB_BUILD_DIR ?= build-web
+# The web page in $(BUILD_DIR)/web, a static site, from the same sources in WebAssembly (the web
+# preset, with Debian's Emscripten). WEB_TEST_PAGES=ON builds the test and benchmark pages too.
 WEB_TEST_PAGES ?= OFF
-EMSCRIPTEN_ENV = EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
 
 web: node_modules/.package-lock.json
 	@scripts/install-deps.sh web
-	@$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DNARROWFONT_WINDOW=OFF -DNARROWFONT_TESTS=OFF -DNARROWFONT_WEB_DIR=$(abspath $(BUILD_DIR))/web \
-	  -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) >/dev/null
-	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD_DIR) -j $(JOBS)
+	@cmake --preset web -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset web -j $(JOBS)
 
 # The page's library and the browser tests' driver, as package-lock.json pins them.
 node_modules/.package-lock.json: package.json package-lock.json
@@ -64,60 +60,60 @@ node_modules/.package-lock.json: package.json package-lock.json
 test:
 	@scripts/install-deps.sh build test terminal fuzz package package-test fonts web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
-	@$(MAKE) --no-print-directory configure-test
-	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	$(call build_preset,test)
 	@scripts/fuzz.sh 10
 	@$(MAKE) --no-print-directory test-sanitized
 	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
 	@# The main suite last, so its summary is what the run ends on.
-	@cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@ctest --preset test -j $(JOBS)
 
 # Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
-# leaks and faults are not ours to check.
+# leaks and faults are not ours to check: the sanitized test preset leaves them out.
 test-sanitized:
 	@scripts/install-deps.sh build test fonts
-	@cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DNARROWFONT_SANITIZE=ON >/dev/null
-	@cmake --build build-sanitized -j $(JOBS)
-	@cd build-sanitized && ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE 'e2e|graphics-library'
+	$(call build_preset,sanitized)
+	@ctest --preset sanitized -j $(JOBS)
 
 bench:
 	@scripts/install-deps.sh build bench web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DNARROWFONT_TESTS=OFF \
-	  -DNARROWFONT_BENCH=ON >/dev/null
-	@cmake --build build-bench -j $(JOBS)
+	$(call build_preset,bench)
 	@bench/run.sh build-bench $(abspath $(BUILD_DIR))/web
 
 fuzz:
 	@scripts/install-deps.sh build fuzz
 	@scripts/fuzz.sh $(or $(FUZZ_SECONDS),60)
 
-# Memcheck over the headless suite.
+# Memcheck over the headless suites.
 valgrind:
 	@scripts/install-deps.sh build test
-	@scripts/valgrind.sh
+	$(call build_preset,memcheck)
+	@# Dashboard mode reads its settings from the tree it runs in, which a test preset does not set.
+	@cd build-memcheck && ctest -T memcheck --output-on-failure -j $(JOBS)
 
 soak:
 	@scripts/install-deps.sh build test
-	@$(MAKE) --no-print-directory configure-test
-	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	$(call build_preset,test)
 	@tests/soak/run.sh $(TEST_BUILD_DIR)/narrowfont $(or $(SOAK_SECONDS),600)
 
 install: fonts
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS)
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 package: fonts
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS)
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# The package's run in an X server takes the test harness's starter from the test tree.
 test-package: package
+	@scripts/install-deps.sh build test
+	@cmake --preset test $(CMAKE_FLAGS) >/dev/null
+	@cmake --build --preset test -j $(JOBS) --target private_x_server
 	@scripts/test-package.sh $(BUILD_DIR)
 
 clean:
-	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-bench build-fuzz \
-	  build-rel $(WEB_BUILD_DIR)
+	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-memcheck \
+	  build-bench build-fuzz build-web

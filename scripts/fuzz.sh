@@ -8,14 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-build=build-fuzz
-targets=(hex_value_fuzz screen_fuzz)
+build=build-fuzz  # the fuzz preset's tree
+targets=(hex_value_fuzz screen_fuzz)  # the fuzz build preset's targets
 
 scripts/install-deps.sh build fuzz
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-         -DNARROWFONT_FUZZ=ON -DNARROWFONT_TESTS=OFF -DNARROWFONT_WINDOW=OFF &&
-       cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"; } >"$build/build.log" 2>&1; then
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$build/build.log" 2>&1; then
   cat "$build/build.log" >&2
   echo "fuzz: the build failed" >&2
   exit 1

@@ -4,6 +4,8 @@
 #   docs/screenshot-4x3.png  the window as it shows that frame at 1280x960: 4:3, crisp, read
 #                            back from a private X server
 # Usage: scripts/readme-pictures.sh [BUILD_DIR]     (needs Xvfb, xdotool and ImageMagick)
+# The X server is started by the X test harness's starter, NARROWFONT_X_SERVER (default: the one
+# of build-test/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build}")/narrowfont
@@ -20,7 +22,7 @@ rm -f docs/screenshot.png docs/screenshot-4x3.png
 "$program" --screenshot docs/screenshot.png
 
 source scripts/xvfb.sh
-start_private_xvfb 70 79 "$work" || { echo "readme-pictures: no X server" >&2; exit 1; }
+start_private_xvfb "${NARROWFONT_X_SERVER:-build-test/tests/e2e/private_x_server}" 70 79 "$work" || { echo "readme-pictures: no X server" >&2; exit 1; }
 # Twice 640x480 fits the server's 1280x1024, so the window opens at 1280x960.
 DISPLAY=$xvfb_display "$program" &
 program_pid=$!

@@ -11,6 +11,8 @@
 # Step 4 needs root and the Debian mirror this machine's apt uses (read from its sources, or
 # NARROWFONT_DEBIAN_MIRROR); the new system gets this machine's sources too, so it installs from
 # wherever apt does here. NARROWFONT_PACKAGE_CHROOT=0 skips it on a machine without root.
+# The X server is started by the X test harness's starter, NARROWFONT_X_SERVER (default: the one
+# of build-test/).
 #
 # Usage: scripts/test-package.sh BUILD_DIR
 set -euo pipefail
@@ -19,6 +21,7 @@ build=$(realpath "${1:?usage: scripts/test-package.sh BUILD_DIR}")
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
+x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tests/e2e/private_x_server}
 
 # The first URI of this machine's apt sources that serves Debian's bookworm suite with main,
 # from the one-line form (sources.list) or the deb822 form (*.sources).
@@ -236,7 +239,8 @@ check_command_line() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
-  start_private_xvfb 80 89 "$work" || fail "no X server could be started on :80 to :89"
+  start_private_xvfb "$x_server" 80 89 "$work" ||
+    fail "no X server could be started on :80 to :89: $(cat "$work/xvfb.log")"
   display=$xvfb_display
 }
 

@@ -1,33 +1,26 @@
 # Sourced by the scripts that need a private X server (benchmarks, package check, soak).
 #
-#   start_private_xvfb FIRST LAST SCRATCH_DIR [PREFIX...]
+#   start_private_xvfb TOOL FIRST LAST SCRATCH_DIR [PREFIX...]
 #
-# Starts Xvfb (1280x1024, 24 bits, no TCP) on the first display from :FIRST to :LAST that it can
-# take and sets xvfb_display (":N") and xvfb_pid; returns 1 when none could be had. -displayfd
-# tells when the server is ready, and a server that cannot take its display ends without telling,
-# so a display someone else serves is never mistaken for ours. PREFIX, when given, is a command
-# that starts the server, such as `taskset -c 0,1` to keep it on two cores.
+# Runs TOOL, the X test harness's private_x_server (built with the tests or the benchmarks),
+# which starts Xvfb on the first display from :FIRST to :LAST that no other server holds, as the
+# tests' servers are started. Sets xvfb_display (":N") once the server takes connections, and
+# xvfb_pid, the tool's: SIGTERM to it stops the server. Returns 1 when no display could be had;
+# the server's messages are in SCRATCH_DIR/xvfb.log. PREFIX, when given, is a command that starts
+# the server, such as `taskset -c 0,1` to keep it on two cores.
 start_private_xvfb() {
-  local first=$1 last=$2 scratch=$3 display
-  local prefix=("${@:4}")
+  local tool=$1 first=$2 last=$3 scratch=$4
+  local prefix=("${@:5}")
   xvfb_display="" xvfb_pid=""
-  for ((display = first; display <= last; display++)); do
-    : >"$scratch/xvfb.ready"
-    "${prefix[@]}" Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 \
-      3>"$scratch/xvfb.ready" >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-      [[ -s $scratch/xvfb.ready ]] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if [[ -s $scratch/xvfb.ready ]]; then
-      xvfb_display=":$display"
-      return 0
-    fi
-    kill -KILL "$xvfb_pid" 2>/dev/null || true
+  [[ -x $tool ]] || { echo "no X server starter at $tool" >"$scratch/xvfb.log"; return 1; }
+  : >"$scratch/xvfb.display"
+  "${prefix[@]}" "$tool" "$first" "$last" >"$scratch/xvfb.display" 2>"$scratch/xvfb.log" &
+  xvfb_pid=$!
+  while [[ ! -s $scratch/xvfb.display ]] && kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.05; done
+  read -r xvfb_display <"$scratch/xvfb.display" || true
+  if [[ -z $xvfb_display ]]; then
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
-  done
-  return 1
+    return 1
+  fi
 }

@@ -4,23 +4,22 @@
 
 #include <utility>
 
+#include "platform/services.h"
+
 namespace narrowfont {
 namespace {
 
 std::function<ClockTime()> time_source;
 
-void PutTwoDigits(std::string& text, std::size_t at, int value) {
-  text[at] = static_cast<char>('0' + (value / 10) % 10);
-  text[at + 1] = static_cast<char>('0' + value % 10);
-}
-
 }  // namespace
 
 std::string FormatClockTime(const ClockTime& time) {
   std::string text = "00:00:00";
-  PutTwoDigits(text, 0, time.hours);
-  PutTwoDigits(text, 3, time.minutes);
-  PutTwoDigits(text, 6, time.seconds);
+  const int fields[] = {time.hours, time.minutes, time.seconds};
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    text[3 * i] = static_cast<char>('0' + (fields[i] / 10) % 10);
+    text[3 * i + 1] = static_cast<char>('0' + fields[i] % 10);
+  }
   return text;
 }
 
@@ -35,11 +34,11 @@ void SetTimeSource(std::function<ClockTime()> source) { time_source = std::move(
 
 // The fine realtime clock, not the coarse one: the coarse one moves in scheduler ticks, which
 // would show each new second up to a tick late.
-ClockTime CurrentClockTime() {
-  if (time_source) return time_source();
+std::string TimeOfDay() {
+  if (time_source) return FormatClockTime(time_source());
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return LocalClockTime(now.tv_sec);
+  return FormatClockTime(LocalClockTime(now.tv_sec));
 }
 
 }  // namespace narrowfont

@@ -19,9 +19,8 @@ std::string FormatClockTime(const ClockTime& time);
 // The local time of day of a moment, in the time zone the C library is set to (TZ), seconds cut.
 ClockTime LocalClockTime(std::time_t moment);
 
-// The time the clock service reads: the system's local time, unless a test or benchmark puts a
-// source of its own in its place. nullptr goes back to the system's.
+// The time TimeOfDay tells: the system's local time, unless a test or benchmark puts a source of
+// its own in its place. nullptr goes back to the system's.
 void SetTimeSource(std::function<ClockTime()> source);
-ClockTime CurrentClockTime();
 
 }  // namespace narrowfont

@@ -1,13 +1,20 @@
-#include "platform/pc_keyboard.h"
-
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/front_end.h"
+#include "platform/screen/screen.h"
+#include "platform/services.h"
+
+// The keyboard service and what the PC keyboard gives: one table, indexed by key, holds every
+// key's scan code and fixed codes, so a press finds its text with one lookup.
 
 namespace narrowfont {
 namespace {
+
+bool idle_while_waiting = true;
 
 // A BIOS keystroke as INT 16h hands it out: `low` is the character, 0 for an extended key (and
 // here 0xE0 or 0xE1 for a key the BIOS has no code for), `high` the scan code or extended code.
@@ -26,15 +33,24 @@ constexpr BiosCode Unassigned(int prefix, int scan) {
   return {static_cast<std::uint8_t>(prefix), static_cast<std::uint8_t>(scan)};
 }
 
-// A key's entry: its scan code and, for a key with fixed codes, what it gives plain and with
-// Shift, Ctrl and Alt. Keys without fixed codes type characters.
+// What a key gives plain and with Shift, Ctrl and Alt.
+using Codes = std::array<BiosCode, 4>;
+constexpr Codes Same(BiosCode code) { return {code, code, code, code}; }
+
+// A key as written down: its scan code and, for a key with fixed codes, those. Keys without
+// fixed codes type characters.
 struct KeyEntry {
   PcKey key;
   std::uint8_t scan;
-  std::optional<std::array<BiosCode, 4>> fixed = std::nullopt;
+  std::optional<Codes> fixed = std::nullopt;
 };
 
-constexpr std::array<BiosCode, 4> Same(BiosCode code) { return {code, code, code, code}; }
+// clang-format off
+// A key of later keyboards that the BIOS has no code for: 0xE0 and its scan code, whatever is
+// held.
+constexpr KeyEntry Later(PcKey key, int scan) {
+  return {key, static_cast<std::uint8_t>(scan), Same(Unassigned(0xE0, scan))};
+}
 
 constexpr KeyEntry kKeys[] = {
     {PcKey::kEscape, 1, {{Character(27, 1), Character(27, 1), Character(27, 1), Extended(1)}}},
@@ -70,18 +86,10 @@ constexpr KeyEntry kKeys[] = {
     {PcKey::kF11, 87, {{Extended(133), Extended(135), Extended(137), Extended(139)}}},
     {PcKey::kF12, 88, {{Extended(134), Extended(136), Extended(138), Extended(140)}}},
     // F13 to F24 have set-1 codes but no BIOS codes.
-    {PcKey::kF13, 0x64, Same(Unassigned(0xE0, 0x64))},
-    {PcKey::kF14, 0x65, Same(Unassigned(0xE0, 0x65))},
-    {PcKey::kF15, 0x66, Same(Unassigned(0xE0, 0x66))},
-    {PcKey::kF16, 0x67, Same(Unassigned(0xE0, 0x67))},
-    {PcKey::kF17, 0x68, Same(Unassigned(0xE0, 0x68))},
-    {PcKey::kF18, 0x69, Same(Unassigned(0xE0, 0x69))},
-    {PcKey::kF19, 0x6A, Same(Unassigned(0xE0, 0x6A))},
-    {PcKey::kF20, 0x6B, Same(Unassigned(0xE0, 0x6B))},
-    {PcKey::kF21, 0x6C, Same(Unassigned(0xE0, 0x6C))},
-    {PcKey::kF22, 0x6D, Same(Unassigned(0xE0, 0x6D))},
-    {PcKey::kF23, 0x6E, Same(Unassigned(0xE0, 0x6E))},
-    {PcKey::kF24, 0x76, Same(Unassigned(0xE0, 0x76))},
+    Later(PcKey::kF13, 0x64), Later(PcKey::kF14, 0x65), Later(PcKey::kF15, 0x66),
+    Later(PcKey::kF16, 0x67), Later(PcKey::kF17, 0x68), Later(PcKey::kF18, 0x69),
+    Later(PcKey::kF19, 0x6A), Later(PcKey::kF20, 0x6B), Later(PcKey::kF21, 0x6C),
+    Later(PcKey::kF22, 0x6D), Later(PcKey::kF23, 0x6E), Later(PcKey::kF24, 0x76),
     {PcKey::kInsert, 82, {{Extended(82), Extended(82), Extended(146), Extended(162)}}},
     {PcKey::kDelete, 83, {{Extended(83), Extended(83), Extended(147), Extended(163)}}},
     {PcKey::kHome, 71, {{Extended(71), Extended(71), Extended(119), Extended(151)}}},
@@ -114,81 +122,78 @@ constexpr KeyEntry kKeys[] = {
     {PcKey::kPrintScreen, 0x37,
      {{Unassigned(0xE0, 0x37), Unassigned(0xE0, 0x37), Extended(114), Unassigned(0xE0, 0x37)}}},
     {PcKey::kPause, 0x45, Same(Unassigned(0xE1, 0x45))},
-    {PcKey::kContextMenu, 0x5D, Same(Unassigned(0xE0, 0x5D))},
+    Later(PcKey::kContextMenu, 0x5D),
     {PcKey::kShiftLeft, 42}, {PcKey::kShiftRight, 54}, {PcKey::kControlLeft, 29},
     {PcKey::kControlRight, 29}, {PcKey::kAltLeft, 56}, {PcKey::kAltRight, 56},
     {PcKey::kAltGraph, 56}, {PcKey::kMetaLeft, 0x5B}, {PcKey::kMetaRight, 0x5C},
     {PcKey::kCapsLock, 58}, {PcKey::kNumLock, 69}, {PcKey::kScrollLock, 70},
-    {PcKey::kAudioVolumeMute, 0x20, Same(Unassigned(0xE0, 0x20))},
-    {PcKey::kAudioVolumeDown, 0x2E, Same(Unassigned(0xE0, 0x2E))},
-    {PcKey::kAudioVolumeUp, 0x30, Same(Unassigned(0xE0, 0x30))},
-    {PcKey::kMediaPlayPause, 0x22, Same(Unassigned(0xE0, 0x22))},
-    {PcKey::kMediaStop, 0x24, Same(Unassigned(0xE0, 0x24))},
-    {PcKey::kMediaTrackNext, 0x19, Same(Unassigned(0xE0, 0x19))},
-    {PcKey::kMediaTrackPrevious, 0x10, Same(Unassigned(0xE0, 0x10))},
-    {PcKey::kMediaSelect, 0x6D, Same(Unassigned(0xE0, 0x6D))},
-    {PcKey::kBrowserSearch, 0x65, Same(Unassigned(0xE0, 0x65))},
-    {PcKey::kBrowserHome, 0x32, Same(Unassigned(0xE0, 0x32))},
-    {PcKey::kBrowserBack, 0x6A, Same(Unassigned(0xE0, 0x6A))},
-    {PcKey::kBrowserForward, 0x69, Same(Unassigned(0xE0, 0x69))},
-    {PcKey::kBrowserStop, 0x68, Same(Unassigned(0xE0, 0x68))},
-    {PcKey::kBrowserRefresh, 0x67, Same(Unassigned(0xE0, 0x67))},
-    {PcKey::kBrowserFavorites, 0x66, Same(Unassigned(0xE0, 0x66))},
-    {PcKey::kLaunchMail, 0x6C, Same(Unassigned(0xE0, 0x6C))},
-    {PcKey::kLaunchApp1, 0x6B, Same(Unassigned(0xE0, 0x6B))},
-    {PcKey::kLaunchApp2, 0x21, Same(Unassigned(0xE0, 0x21))},
-    {PcKey::kPower, 0x5E, Same(Unassigned(0xE0, 0x5E))},
-    {PcKey::kSleep, 0x5F, Same(Unassigned(0xE0, 0x5F))},
-    {PcKey::kWakeUp, 0x63, Same(Unassigned(0xE0, 0x63))},
-    {PcKey::kOther, 0, Same(Unassigned(0xE0, 0))},
-    // The keypad's 5 while the keypad moves the cursor: the enhanced BIOS's own codes.
-    {PcKey::kNumpadCentre, 76, {{Extended(76), Extended(76), Extended(143), Extended(76)}}},
+    Later(PcKey::kAudioVolumeMute, 0x20), Later(PcKey::kAudioVolumeDown, 0x2E),
+    Later(PcKey::kAudioVolumeUp, 0x30), Later(PcKey::kMediaPlayPause, 0x22),
+    Later(PcKey::kMediaStop, 0x24), Later(PcKey::kMediaTrackNext, 0x19),
+    Later(PcKey::kMediaTrackPrevious, 0x10), Later(PcKey::kMediaSelect, 0x6D),
+    Later(PcKey::kBrowserSearch, 0x65), Later(PcKey::kBrowserHome, 0x32),
+    Later(PcKey::kBrowserBack, 0x6A), Later(PcKey::kBrowserForward, 0x69),
+    Later(PcKey::kBrowserStop, 0x68), Later(PcKey::kBrowserRefresh, 0x67),
+    Later(PcKey::kBrowserFavorites, 0x66), Later(PcKey::kLaunchMail, 0x6C),
+    Later(PcKey::kLaunchApp1, 0x6B), Later(PcKey::kLaunchApp2, 0x21), Later(PcKey::kPower, 0x5E),
+    Later(PcKey::kSleep, 0x5F), Later(PcKey::kWakeUp, 0x63), Later(PcKey::kOther, 0),
 };
+// clang-format on
 
-constexpr std::size_t kKeyCount = static_cast<std::size_t>(PcKey::kNumpadCentre) + 1;
-
-// The table by key, so a lookup is one index.
-constexpr std::array<const KeyEntry*, kKeyCount> IndexKeys() {
-  std::array<const KeyEntry*, kKeyCount> index{};
-  for (const KeyEntry& entry : kKeys) index[static_cast<std::size_t>(entry.key)] = &entry;
-  return index;
-}
-constexpr std::array<const KeyEntry*, kKeyCount> kKeyIndex = IndexKeys();
-
-const KeyEntry* Find(PcKey key) {
-  const auto at = static_cast<std::size_t>(key);
-  return at < kKeyCount ? kKeyIndex[at] : nullptr;
-}
-
-// The keypad's keys where the keypad moves the cursor instead of typing digits.
+// The keypad's keys where the keypad moves the cursor instead of typing digits, and the keys
+// whose codes they then give. The 5 is no navigation key but has codes of its own then.
 constexpr std::pair<PcKey, PcKey> kKeypadNavigation[] = {
-    {PcKey::kNumpad7, PcKey::kHome},     {PcKey::kNumpad8, PcKey::kArrowUp},
-    {PcKey::kNumpad9, PcKey::kPageUp},   {PcKey::kNumpad4, PcKey::kArrowLeft},
+    {PcKey::kNumpad7, PcKey::kHome},       {PcKey::kNumpad8, PcKey::kArrowUp},
+    {PcKey::kNumpad9, PcKey::kPageUp},     {PcKey::kNumpad4, PcKey::kArrowLeft},
     {PcKey::kNumpad6, PcKey::kArrowRight}, {PcKey::kNumpad1, PcKey::kEnd},
-    {PcKey::kNumpad2, PcKey::kArrowDown}, {PcKey::kNumpad3, PcKey::kPageDown},
-    {PcKey::kNumpad0, PcKey::kInsert},   {PcKey::kNumpadDecimal, PcKey::kDelete},
+    {PcKey::kNumpad2, PcKey::kArrowDown},  {PcKey::kNumpad3, PcKey::kPageDown},
+    {PcKey::kNumpad0, PcKey::kInsert},     {PcKey::kNumpadDecimal, PcKey::kDelete},
+};
+constexpr Codes kKeypadCentre{{Extended(76), Extended(76), Extended(143), Extended(76)}};
+
+// A key as a press finds it.
+struct KeyCodes {
+  KeyKind kind = KeyKind::kTyping;
+  std::uint8_t scan = 0;
+  Codes codes{};  // for kFixed
 };
 
-// Shift turns the keypad's digits into navigation and back, as Num Lock does.
-PcKey KeypadKeyAsHeld(PcKey key, const HeldKeys& held) {
-  if (held.num_lock != held.shift) return key;
-  if (key == PcKey::kNumpad5) return PcKey::kNumpadCentre;
-  for (const auto& [keypad, navigation] : kKeypadNavigation) {
-    if (keypad == key) return navigation;
+// One row for every value a PcKey can hold, so any press indexes it safely.
+using KeyTable = std::array<KeyCodes, 256>;
+
+// The table by key, once with the keypad typing digits and once with it moving the cursor (Num
+// Lock off, or on with Shift held).
+constexpr std::array<KeyTable, 2> kKeyTables = [] {
+  KeyTable typing{};
+  for (const KeyEntry& entry : kKeys) {
+    KeyCodes& codes = typing[static_cast<std::size_t>(entry.key)];
+    codes.scan = entry.scan;
+    if (entry.fixed) {
+      codes.kind = KeyKind::kFixed;
+      codes.codes = *entry.fixed;
+    } else if (entry.key >= PcKey::kShiftLeft && entry.key <= PcKey::kScrollLock) {
+      codes.kind = KeyKind::kModifier;
+    }
   }
-  return key;
+  KeyTable navigating = typing;
+  for (const auto& [keypad, navigation] : kKeypadNavigation) {
+    navigating[static_cast<std::size_t>(keypad)].kind = KeyKind::kFixed;
+    navigating[static_cast<std::size_t>(keypad)].codes =
+        typing[static_cast<std::size_t>(navigation)].codes;
+  }
+  navigating[static_cast<std::size_t>(PcKey::kNumpad5)].kind = KeyKind::kFixed;
+  navigating[static_cast<std::size_t>(PcKey::kNumpad5)].codes = kKeypadCentre;
+  return std::array<KeyTable, 2>{typing, navigating};
+}();
+
+// A press's row: Shift turns the keypad's digits into navigation and back, as Num Lock does.
+const KeyCodes& CodesOf(PcKey key, const HeldKeys& held) {
+  return kKeyTables[held.num_lock == held.shift][static_cast<std::size_t>(key)];
 }
 
 std::string TextOf(BiosCode code) {
   if (code.low != 0 && code.low < 0xE0) return std::string(1, static_cast<char>(code.low));
   return std::string{static_cast<char>(code.low), static_cast<char>(code.high)};
-}
-
-std::string CodeFor(const std::array<BiosCode, 4>& codes, const HeldKeys& held) {
-  if (held.alt) return TextOf(codes[3]);
-  if (held.ctrl) return TextOf(codes[2]);
-  if (held.shift) return TextOf(codes[1]);
-  return TextOf(codes[0]);
 }
 
 // Alt with a typing key: 0 and its scan code, but the digit row has codes of its own, and the
@@ -204,19 +209,15 @@ std::optional<BiosCode> AltCode(PcKey key, std::uint8_t scan) {
   return Extended(scan);
 }
 
-// The character a typing key gives on a US layout, for a press that came without one.
+// The character a typing key gives on a US layout, for a press that came without one: the
+// letters, and the keys Ctrl gives a code with.
 char32_t UsCharacterOf(PcKey key) {
-  static constexpr PcKey kLetters[] = {
-      PcKey::kA, PcKey::kB, PcKey::kC, PcKey::kD, PcKey::kE, PcKey::kF, PcKey::kG,
-      PcKey::kH, PcKey::kI, PcKey::kJ, PcKey::kK, PcKey::kL, PcKey::kM, PcKey::kN,
-      PcKey::kO, PcKey::kP, PcKey::kQ, PcKey::kR, PcKey::kS, PcKey::kT, PcKey::kU,
-      PcKey::kV, PcKey::kW, PcKey::kX, PcKey::kY, PcKey::kZ};
-  for (std::size_t i = 0; i < std::size(kLetters); ++i) {
-    if (kLetters[i] == key) return U'a' + static_cast<char32_t>(i);
+  if (key >= PcKey::kA && key <= PcKey::kZ) {
+    return U'a' + static_cast<char32_t>(static_cast<int>(key) - static_cast<int>(PcKey::kA));
   }
   static constexpr std::pair<PcKey, char32_t> kSymbols[] = {
       {PcKey::kBracketLeft, U'['}, {PcKey::kBackslash, U'\\'}, {PcKey::kBracketRight, U']'},
-      {PcKey::kDigit6, U'6'},      {PcKey::kMinus, U'-'},       {PcKey::kDigit2, U'2'},
+      {PcKey::kDigit6, U'6'},      {PcKey::kMinus, U'-'},      {PcKey::kDigit2, U'2'},
   };
   for (const auto& [symbol_key, symbol] : kSymbols) {
     if (symbol_key == key) return symbol;
@@ -225,49 +226,111 @@ char32_t UsCharacterOf(PcKey key) {
 }
 
 // Ctrl with what the press typed (or, typing nothing, its key's US character): a letter gives
-// its control code, and so do [ \ ] ^ _; @ gives the NUL character, which the BIOS hands out as
-// 0 and the scan code of the key that types @ on a US keyboard, the 2.
+// its control code, and so do [ \ ] ^ _ (^ and _ also by their US keys, 6 and -); @ gives the NUL
+// character, which the BIOS hands out as 0 and the scan code of the key that types @ on a US
+// keyboard, the 2.
 std::optional<std::string> ControlText(const KeyEvent& press) {
   // The keypad's digits stay digits.
   if (press.key >= PcKey::kNumpad0 && press.key <= PcKey::kNumpadDivide) return std::nullopt;
   char32_t c = press.typed != 0 ? press.typed : UsCharacterOf(press.key);
   if (c >= U'A' && c <= U'Z') c = c - U'A' + U'a';
   if (c >= U'a' && c <= U'z') return std::string(1, static_cast<char>(c - U'a' + 1));
-  switch (c) {
-    case U'[': return "\x1B";
-    case U'\\': return "\x1C";
-    case U']': return "\x1D";
-    case U'6': case U'^': return "\x1E";
-    case U'-': case U'_': return "\x1F";
-    case U'2': case U'@': return TextOf(Extended(PcScanCode(PcKey::kDigit2)));
-    default: return std::nullopt;
+  static constexpr std::u32string_view kSymbols = U"[\\]^_";
+  static constexpr std::u32string_view kUsKeys = U"[\\]6-";
+  for (std::size_t i = 0; i < kSymbols.size(); ++i) {
+    if (c == kSymbols[i] || c == kUsKeys[i]) return std::string(1, static_cast<char>(0x1B + i));
   }
+  if (c == U'2' || c == U'@') return TextOf(Extended(PcScanCode(PcKey::kDigit2)));
+  return std::nullopt;
 }
+
+// Bytes 0..31, then 127..255; 32..126 are ASCII.
+constexpr std::array<char32_t, 32> kLowBytes{
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+
+constexpr std::array<char32_t, 129> kHighBytes{
+    0x2302,                                                          // 7F
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
+};
+
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kLookAlikes{{
+    {0x03B2, 0xE1},  // beta, typed for the sharp s the glyph also serves
+    {0x03BC, 0xE6},  // Greek mu, for the micro sign
+    {0x2126, 0xEA},  // ohm sign, for omega
+    {0x2211, 0xE4},  // n-ary sum, for sigma
+    {0x2208, 0xEE},  // element of, for epsilon
+}};
+
+constexpr char32_t CharacterOf(std::uint8_t byte) {
+  if (byte < kLowBytes.size()) return kLowBytes[byte];
+  if (byte < 0x7F) return byte;
+  return kHighBytes[byte - 0x7F];
+}
+
+// Every character with a byte, as character << 8 | byte, sorted: a binary search finds a
+// character's byte.
+constexpr auto kBytesByCharacter = [] {
+  std::array<std::uint32_t, 255 + kLookAlikes.size()> table{};
+  std::size_t size = 0;
+  for (int byte = 1; byte < 256; ++byte) {
+    table[size++] = CharacterOf(static_cast<std::uint8_t>(byte)) << 8 | byte;
+  }
+  for (const auto& [character, byte] : kLookAlikes) table[size++] = character << 8 | byte;
+  std::sort(table.begin(), table.end());
+  return table;
+}();
 
 }  // namespace
 
-bool IsModifierOrLock(PcKey key) { return key >= PcKey::kShiftLeft && key <= PcKey::kScrollLock; }
+void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 
-std::uint8_t PcScanCode(PcKey key) {
-  const KeyEntry* entry = Find(key);
-  return entry != nullptr ? entry->scan : 0;
+// The frame goes out before the keys are read, so a key never ends the loop before the picture
+// it answered was offered. A press that is no key to the program (a modifier alone) is passed by.
+std::string PollKey() {
+  FrontEnd& front_end = InstalledFrontEnd();
+  if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = false;
+  bool may_idle = idle_while_waiting;
+  while (const auto press = front_end.TakeKey(may_idle)) {
+    std::string text = PcKeyText(*press);
+    if (!text.empty()) return text;
+    may_idle = false;
+  }
+  return {};
 }
 
-bool HasFixedCode(PcKey key, const HeldKeys& held) {
-  const KeyEntry* entry = Find(KeypadKeyAsHeld(key, held));
-  return entry != nullptr && entry->fixed;
-}
+KeyKind KindOf(PcKey key, const HeldKeys& held) { return CodesOf(key, held).kind; }
+
+std::uint8_t PcScanCode(PcKey key) { return CodesOf(key, {}).scan; }
 
 std::string PcKeyText(const KeyEvent& press) {
-  if (IsModifierOrLock(press.key)) return {};
-  const PcKey key = KeypadKeyAsHeld(press.key, press.held);
-  const KeyEntry* entry = Find(key);
-  const std::uint8_t scan = entry != nullptr ? entry->scan : 0;
-  if (entry != nullptr && entry->fixed) return CodeFor(*entry->fixed, press.held);
-
-  if (press.held.alt) {
-    if (const auto alt = AltCode(key, scan)) return TextOf(*alt);
-  } else if (press.held.ctrl) {
+  const KeyCodes& key = CodesOf(press.key, press.held);
+  const HeldKeys& held = press.held;
+  if (key.kind == KeyKind::kModifier) return {};
+  if (key.kind == KeyKind::kFixed) {
+    return TextOf(key.codes[held.alt ? 3 : held.ctrl ? 2 : held.shift ? 1 : 0]);
+  }
+  if (held.alt) {
+    if (const auto alt = AltCode(press.key, key.scan)) return TextOf(*alt);
+  } else if (held.ctrl) {
     if (auto text = ControlText(press)) return *std::move(text);
   }
   if (press.typed != 0) {
@@ -276,8 +339,18 @@ std::string PcKeyText(const KeyEvent& press) {
     }
   }
   // A character the PC cannot show, or a key that typed nothing, still counts as a press.
-  if (press.typed != 0 || scan != 0) return std::string{'\0', static_cast<char>(scan)};
+  if (press.typed != 0 || key.scan != 0) return std::string{'\0', static_cast<char>(key.scan)};
   return {};
+}
+
+char32_t Cp437ToUnicode(std::uint8_t byte) { return CharacterOf(byte); }
+
+std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
+  if (character == 0 || character > 0x10FFFF) return std::nullopt;
+  const std::uint32_t key = character << 8;
+  const auto found = std::lower_bound(kBytesByCharacter.begin(), kBytesByCharacter.end(), key);
+  if (found == kBytesByCharacter.end() || *found >> 8 != character) return std::nullopt;
+  return static_cast<std::uint8_t>(*found & 0xFF);
 }
 
 }  // namespace narrowfont

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct CommandLineCase {
   const char* output;
   const char* error;
 };
+
+// The cases are named in the test log by what they stand for. GoogleTest's fallback would print
+// their bytes, padding and all, which Valgrind rightly reports as uninitialised reads.
+void PrintTo(const CommandLineCase& value, std::ostream* out) { *out << value.name; }
 
 CommandLineOutcome Read(const char* program, const std::vector<const char*>& arguments) {
   std::vector<const char*> argv{program};
@@ -115,6 +120,8 @@ struct RunCase {
   std::vector<const char*> arguments;
   RunSettings settings;
 };
+
+void PrintTo(const RunCase& value, std::ostream* out) { *out << value.name; }
 
 RunSettings With(void (*change)(RunSettings&)) {
   RunSettings settings;

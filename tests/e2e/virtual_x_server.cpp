@@ -114,26 +114,34 @@ VirtualXServer::~VirtualXServer() {
 }
 
 UnservedDisplay::UnservedDisplay(DisplayRange range) {
-  for (int display = range.first; display <= range.last; ++display) {
-    const std::string number = std::to_string(display);
-    // A server may also listen on the file alone; a socket file left by a dead one is harmless,
-    // but there is no telling the two apart from here.
-    if (std::filesystem::exists("/tmp/.X11-unix/X" + number)) continue;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = "/tmp/.X11-unix/X" + number;
-    // Abstract: the name starts with a zero byte and is not zero-terminated.
-    name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-      socket_ = fd;
-      display_name_ = DisplayName(display);
-      return;
+  const auto deadline = std::chrono::steady_clock::now() + kFreeDisplayLimit;
+  do {
+    for (int display = range.first; display <= range.last; ++display) {
+      if (HoldOn(display)) return;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < deadline);
+}
+
+bool UnservedDisplay::HoldOn(int display) {
+  const std::string name = "/tmp/.X11-unix/X" + std::to_string(display);
+  // A server may also listen on the file alone; a socket file left by a dead one is harmless,
+  // but there is no telling the two apart from here.
+  if (std::filesystem::exists(name)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  // Abstract: the name starts with a zero byte and is not zero-terminated.
+  name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     close(fd);
+    return false;
   }
+  socket_ = fd;
+  display_name_ = DisplayName(display);
+  return true;
 }
 
 UnservedDisplay::~UnservedDisplay() {

@@ -64,7 +64,8 @@ class VirtualXServer {
 // A display number of `range` that no server can take while this lives, and where a client is
 // refused at once: it holds the display's socket name, bound but never listening. Every X server
 // of Debian binds that name (Xvfb started with -displayfd takes no lock file, so the name is what
-// keeps two servers apart). For a program pointed at a display that nobody serves.
+// keeps two servers apart). For a program pointed at a display that nobody serves. When every
+// display of the range is taken it keeps trying for a while, as a server does.
 class UnservedDisplay {
  public:
   explicit UnservedDisplay(DisplayRange range = kFaultDisplays);
@@ -76,6 +77,8 @@ class UnservedDisplay {
   const std::string& display_name() const { return display_name_; }
 
  private:
+  bool HoldOn(int display);
+
   int socket_ = -1;
   std::string display_name_;
 };

@@ -61,18 +61,6 @@ std::string Hex(std::uint32_t rgb) {
 
 }  // namespace
 
-ScreenBox PictureArea(ScreenBox window) {
-  ScreenBox area = window;
-  if (window.width * 3 > window.height * 4) {
-    area.width = (window.height * 4 + 1) / 3;
-  } else {
-    area.height = (window.width * 3 + 2) / 4;
-  }
-  area.x += (window.width - area.width) / 2;
-  area.y += (window.height - area.height) / 2;
-  return area;
-}
-
 std::vector<std::uint8_t> SampleEgaScreen(const ScreenPicture& screen, ScreenBox area) {
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) {

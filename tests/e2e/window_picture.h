@@ -9,10 +9,6 @@
 
 namespace narrowfont::testing {
 
-// The largest 4:3 rectangle that fits the window, centred: where the 640x350 screen belongs,
-// shown as a 4:3 monitor showed it.
-ScreenBox PictureArea(ScreenBox window);
-
 // The EGA screen as the window shows it: for each of its 640x350 pixels, the attribute whose
 // colour is nearest to the screen at the centre of that pixel's place in `area`.
 std::vector<std::uint8_t> SampleEgaScreen(const ScreenPicture& screen, ScreenBox area);

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <thread>
 
 namespace narrowfont::testing {
 namespace {
@@ -19,6 +20,18 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
 }
 
 }  // namespace
+
+ScreenBox PictureArea(ScreenBox window) {
+  ScreenBox area = window;
+  if (window.width * 3 > window.height * 4) {
+    area.width = (window.height * 4 + 1) / 3;
+  } else {
+    area.height = (window.width * 3 + 2) / 4;
+  }
+  area.x += (window.width - area.width) / 2;
+  area.y += (window.height - area.height) / 2;
+  return area;
+}
 
 XConnection::XConnection(const std::string& display_name) {
   XSetErrorHandler(&IgnoreXError);
@@ -75,10 +88,42 @@ std::optional<Window> XConnection::FindShownWindow(const std::string& title) {
   return Search(DefaultRootWindow(display_), title);
 }
 
+std::set<Window> XConnection::TopLevelWindows() {
+  std::set<Window> windows;
+  if (!display_) return windows;
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+    windows.insert(children, children + count);
+  }
+  if (children) XFree(children);
+  return windows;
+}
+
+std::optional<Window> XConnection::WaitForNewWindow(
+    const std::set<Window>& before, std::chrono::steady_clock::time_point deadline) {
+  while (display_ && std::chrono::steady_clock::now() < deadline) {
+    for (const Window window : TopLevelWindows()) {
+      if (before.count(window) != 0) continue;
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, window, &attributes) &&
+          attributes.map_state == IsViewable && attributes.width >= 320) {
+        return window;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return std::nullopt;
+}
+
 std::optional<ScreenBox> XConnection::Placement(Window window) {
   if (!display_) return std::nullopt;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+  if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) {
+    return std::nullopt;
+  }
   int x = 0;
   int y = 0;
   Window child = None;
@@ -93,10 +138,15 @@ std::optional<ScreenPicture> XConnection::GrabScreen() {
   const Window root = DefaultRootWindow(display_);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display_, root, &attributes)) return std::nullopt;
-  XImage* image = XGetImage(display_, root, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  return GrabWindow(root, {0, 0, attributes.width, attributes.height});
+}
+
+std::optional<ScreenPicture> XConnection::GrabWindow(Window window, ScreenBox part) {
+  if (!display_ || part.width <= 0 || part.height <= 0) return std::nullopt;
+  XImage* image = XGetImage(display_, window, part.x, part.y, static_cast<unsigned>(part.width),
+                            static_cast<unsigned>(part.height), AllPlanes, ZPixmap);
   if (!image) return std::nullopt;
-  ScreenPicture picture{attributes.width, attributes.height, {}};
+  ScreenPicture picture{part.width, part.height, {}};
   picture.pixels.reserve(static_cast<std::size_t>(picture.width) *
                          static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {

@@ -2,8 +2,10 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,13 @@ struct ScreenPicture {
   }
 };
 
-// The test's own client connection to an X server, to look at windows the way a user sees them.
-// X errors (such as asking about a window that has just gone) are ignored, not fatal.
+// The largest 4:3 rectangle that fits the window, centred: where the 640x350 screen belongs,
+// shown as a 4:3 monitor showed it.
+ScreenBox PictureArea(ScreenBox window);
+
+// A client connection of a test's or benchmark's own to an X server, to look at windows the way
+// a user sees them. X errors (such as asking about a window that has just gone) are ignored, not
+// fatal.
 class XConnection {
  public:
   explicit XConnection(const std::string& display_name);
@@ -38,11 +45,21 @@ class XConnection {
   ~XConnection();
 
   bool open() const { return display_ != nullptr; }
+  // For requests of extensions this class does not make, such as XTest's.
+  Display* display() const { return display_; }
   // A viewable window whose title (WM_NAME or _NET_WM_NAME) is exactly `title`.
   std::optional<Window> FindShownWindow(const std::string& title);
-  // Where the window lies on the screen, its border excluded.
+  // The root window's children, shown or not.
+  std::set<Window> TopLevelWindows();
+  // A viewable top-level window of at least 320 pixels' width that is not among `before`, as
+  // soon as there is one; nothing by the deadline. (SDL keeps small unmapped helper windows too.)
+  std::optional<Window> WaitForNewWindow(const std::set<Window>& before,
+                                         std::chrono::steady_clock::time_point deadline);
+  // Where the window lies on the screen, its border excluded; nothing unless it is viewable.
   std::optional<ScreenBox> Placement(Window window);
   std::optional<ScreenPicture> GrabScreen();
+  // What the window shows in `part`, in the window's own coordinates.
+  std::optional<ScreenPicture> GrabWindow(Window window, ScreenBox part);
 
  private:
   bool HasTitle(Window window, const std::string& title);

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/front_end.h"
 
 #include <gtest/gtest.h>
 

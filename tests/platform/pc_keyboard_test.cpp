@@ -1,8 +1,8 @@
-#include "platform/pc_keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/front_end.h"
 
 // The texts are the enhanced keyboard BIOS's (INT 16h), written out here from its tables rather
 // than from the program's, so a wrong entry in either shows.
@@ -192,8 +192,8 @@ TEST(PcKeyText, ModifiersAndLocksAloneAreNoKey) {
   };
   const HeldKeys helds[] = {kPlain, kShift, kCtrl, kAlt, {.num_lock = true}};
   for (const PcKey key : modifiers) {
-    EXPECT_TRUE(IsModifierOrLock(key)) << static_cast<int>(key);
     for (const HeldKeys& held : helds) {
+      EXPECT_EQ(KindOf(key, held), KeyKind::kModifier) << static_cast<int>(key);
       EXPECT_EQ(PcKeyText({key, held, 0}), "") << static_cast<int>(key);
     }
   }

@@ -3,12 +3,14 @@
 # stay flat once the first minute is over, every PrintScreen picture (one each 30 s) must show
 # the system's time to the second, and a key must still end it with status 0.
 # Usage: tests/soak/run.sh PROGRAM [SECONDS]    (SECONDS defaults to 600)
-# The picture reader is taken from PROGRAM's build directory, or from $SOAK_CLOCK_READER.
+# The picture reader and the X server starter are taken from PROGRAM's build directory, or from
+# $SOAK_CLOCK_READER and $SOAK_X_SERVER.
 set -euo pipefail
 
 program=$(realpath "${1:?usage: tests/soak/run.sh PROGRAM [SECONDS]}")
 seconds=${2:-600}
 reader=${SOAK_CLOCK_READER:-$(dirname "$program")/tests/soak/soak_clock_reader}
+x_server=${SOAK_X_SERVER:-$(dirname "$program")/tests/e2e/private_x_server}
 sample_every=5
 picture_every=30
 settle=60                  # memory may still grow while libraries warm up
@@ -48,8 +50,8 @@ second_of_day() { date -d "@${1%.*}" +%H:%M:%S | awk -F: '{ print $1 * 3600 + $2
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status" 2>/dev/null; }
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
-start_private_xvfb "$first_display" "$last_display" "$scratch" ||
-  fail "no Xvfb could start on any display from :$first_display to :$last_display"
+start_private_xvfb "$x_server" "$first_display" "$last_display" "$scratch" ||
+  fail "no Xvfb could start on any display from :$first_display to :$last_display: $(cat "$scratch/xvfb.log")"
 export DISPLAY=$xvfb_display
 
 mkdir "$scratch/run"

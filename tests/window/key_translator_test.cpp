@@ -1,10 +1,10 @@
-#include "platform/window/key_translator.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {
@@ -40,9 +40,9 @@ std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan
 const std::string kScreenshot = "<screenshot>";
 const std::string kFullscreen = "<fullscreen>";
 
-std::vector<std::string> TakeAll(KeyTranslator& keys) {
+std::vector<std::string> TakeAll(KeyTranslator& keys, std::uint32_t now_ms) {
   std::vector<std::string> texts;
-  while (const auto keystroke = keys.Take()) {
+  while (const auto keystroke = keys.Take(now_ms)) {
     switch (keystroke->host) {
       case HostKey::kScreenshot:
         texts.push_back(kScreenshot);
@@ -201,8 +201,7 @@ TEST(KeyTranslator, TurnsEventsIntoTheTextsAPcKeyboardGives) {
   for (const KeyCase& c : cases) {
     KeyTranslator keys;
     for (const SDL_Event& event : c.events) keys.Feed(event);
-    keys.Expire(1000);
-    EXPECT_EQ(TakeAll(keys), c.texts) << c.what;
+    EXPECT_EQ(TakeAll(keys, 1000), c.texts) << c.what;
   }
 }
 
@@ -211,13 +210,11 @@ TEST(KeyTranslator, ACharacterKeyWaitsForItsTextThenFallsBackToItsKey) {
   press.key.timestamp = 5000;
   KeyTranslator keys;
   keys.Feed(press);
-  keys.Expire(5000 + KeyTranslator::kTextWaitMs - 1);
-  EXPECT_EQ(keys.Take(), std::nullopt);
-  keys.Expire(5000 + KeyTranslator::kTextWaitMs);
-  EXPECT_EQ(TakeAll(keys), std::vector<std::string>{"G"});
+  EXPECT_EQ(keys.Take(5000 + KeyTranslator::kTextWaitMs - 1), std::nullopt);
+  EXPECT_EQ(TakeAll(keys, 5000 + KeyTranslator::kTextWaitMs), std::vector<std::string>{"G"});
   // The text turning up late belongs to the press already given, not to a new one.
   keys.Feed(Text("G"));
-  EXPECT_EQ(keys.Take(), std::nullopt);
+  EXPECT_EQ(keys.Take(6000), std::nullopt);
 }
 
 // A key held down from before the window had the keyboard: its auto-repeat is no key, with or
@@ -242,13 +239,11 @@ TEST(KeyTranslator, ARepeatOfAPressTheWindowNeverSawIsNoKey) {
     }
     keys.Feed(KeyDown(SDL_SCANCODE_F1, SDLK_F1));
     keys.Feed(repeat);
-    keys.Expire(1000);
-    EXPECT_EQ(TakeAll(keys), std::vector<std::string>{Extended(0x3B)}) << "F1 alone";
+    EXPECT_EQ(TakeAll(keys, 1000), std::vector<std::string>{Extended(0x3B)}) << "F1 alone";
     keys.Feed(KeyUp(h.down.key.keysym.scancode, h.down.key.keysym.sym));
     keys.Feed(h.down);
     if (h.text.type != 0) keys.Feed(h.text);
-    keys.Expire(2000);
-    EXPECT_EQ(TakeAll(keys).size(), 1U) << "pressed again after it was let go";
+    EXPECT_EQ(TakeAll(keys, 2000).size(), 1U) << "pressed again after it was let go";
   }
 }
 

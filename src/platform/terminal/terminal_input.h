@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc_keyboard.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/pc_keyboard.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 
