@@ -11,7 +11,7 @@ GlyphRows ExpectedGlyph(int code) {
   (void)loaded;
   GlyphRows rows{};
   for (int column = 0; column < 4; ++column) {
-    // Read by position as the specification lays FontBuffer out, not through the writers' code.
+    // Read by position as FontBuffer is laid out, not through the writers' code.
     const std::uint8_t column_byte = FontBuffer[4 * (code - 32) + 1 + column];
     for (int row = 0; row < 8; ++row) {
       if (column_byte & (0x80 >> row)) rows[row] |= static_cast<std::uint8_t>(0x8 >> column);
