@@ -272,12 +272,13 @@ constexpr std::array<char32_t, 129> kHighBytes{
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-constexpr std::array<std::pair<char32_t, std::uint8_t>, 5> kLookAlikes{{
+constexpr std::array<std::pair<char32_t, std::uint8_t>, 6> kLookAlikes{{
     {0x03B2, 0xE1},  // beta, typed for the sharp s the glyph also serves
     {0x03BC, 0xE6},  // Greek mu, for the micro sign
     {0x2126, 0xEA},  // ohm sign, for omega
     {0x2211, 0xE4},  // n-ary sum, for sigma
     {0x2208, 0xEE},  // element of, for epsilon
+    {0x2205, 0xED},  // empty set, for phi
 }};
 
 constexpr char32_t CharacterOf(std::uint8_t byte) {
