@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ namespace {
 
 // Long enough to give the CPU back, short enough for a poll loop that keeps a clock.
 constexpr Uint32 kIdleWaitMs = 1;
+// How long an idle window on X11 may go without letting SDL read the X connection itself: events
+// that an X reply's read took into the client library's queue show only to SDL.
+constexpr Uint64 kFullPumpMs = 8;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 constexpr int kMonitorWidth = 640;
 constexpr int kMonitorHeight = 480;
@@ -426,6 +430,11 @@ void WindowFrontEnd::OpenWindow() {
   // The X events behind the keys, to tell a key held from before from a new press.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   NoteKeysHeldUnseen();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  x_display_ = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11
+                   ? info.info.x11.display
+                   : nullptr;
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
@@ -456,6 +465,7 @@ void WindowFrontEnd::CloseWindow() {
   window_ = nullptr;
   SDL_Quit();
   lost_x_display_.reset();
+  x_display_ = nullptr;
 }
 
 bool WindowFrontEnd::MakeFrameTexture() {
@@ -582,7 +592,9 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
       wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
                                   std::chrono::milliseconds(kIdleWaitMs);
     }
-    if (!wait || SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+    if (wait && NothingCameOnX(kIdleWaitMs)) {
+      // Slept on the X connection, and nothing came.
+    } else if (!wait || SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
       if (wait) HandleEvent(event);
       while (SDL_PollEvent(&event)) HandleEvent(event);
     }
@@ -602,6 +614,23 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
     return KeyEvent{kCloseKey, {}, 0};
   }
   return std::nullopt;
+}
+
+// SDL's own wait reads the X connection twice before it sleeps, and that is most of what an idle
+// window costs. With nothing queued anywhere, a sleep on the connection alone does the same:
+// anything the server sends ends it. True when it slept `timeout_ms` and nothing came; false when
+// SDL is to read (something came, something is queued, or SDL's turn is due).
+bool WindowFrontEnd::NothingCameOnX(int timeout_ms) {
+  if (x_display_ == nullptr) return false;
+  const Uint64 now_ms = SDL_GetTicks64();
+  if (now_ms - last_full_pump_ms_ >= kFullPumpMs || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+      XEventsQueued(x_display_, QueuedAlready) > 0) {
+    last_full_pump_ms_ = now_ms;
+    return false;
+  }
+  XFlush(x_display_);  // what was drawn must reach the server before the sleep
+  pollfd connection{ConnectionNumber(x_display_), POLLIN, 0};
+  return poll(&connection, 1, timeout_ms) == 0;
 }
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
