@@ -571,6 +571,9 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   }
   // A frame that did not get in is tried again at the next refresh, not on every poll.
   last_present_ = now;
+  // A present waits on the X server, and events read with its answers wait in the client
+  // library's queue, where only SDL looks: SDL reads on the next pass.
+  last_full_pump_ms_ = 0;
   if (!Present(screen)) {
     frame_pending_ = true;
     return false;
