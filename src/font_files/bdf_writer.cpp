@@ -12,7 +12,7 @@
 namespace narrowfont {
 namespace {
 
-constexpr int kResolution = 75;  // dpi, that of the misc fonts
+constexpr int kResolution = 75;             // dpi, that of the misc fonts
 constexpr int kPointSize = kFontPixelSize;  // at 75 dpi, as the misc fonts round it
 // The scalable width, in thousandths of the point size.
 constexpr int kScalableWidth = kGlyphWidth * 1000 * 72 / (kPointSize * kResolution);
@@ -76,10 +76,9 @@ std::string WriteBdfFont() {
   std::string text = "STARTFONT 2.1\n";
   // The XLFD name: foundry, family, weight, slant, set width, style, pixels, decipoints,
   // resolution, spacing, average width, charset.
-  text += "FONT -" + family + "-" + family + "-Medium-R-Normal--" +
-          std::to_string(kFontPixelSize) + "-" + std::to_string(kPointSize * 10) + "-" +
-          std::to_string(kResolution) + "-" + std::to_string(kResolution) + "-C-" +
-          std::to_string(kAverageWidth) + "-ISO10646-1\n";
+  text += "FONT -" + family + "-" + family + "-Medium-R-Normal--" + std::to_string(kFontPixelSize) +
+          "-" + std::to_string(kPointSize * 10) + "-" + std::to_string(kResolution) + "-" +
+          std::to_string(kResolution) + "-C-" + std::to_string(kAverageWidth) + "-ISO10646-1\n";
   text += "SIZE " + std::to_string(kPointSize) + " " + std::to_string(kResolution) + " " +
           std::to_string(kResolution) + "\n";
   text += "FONTBOUNDINGBOX " + std::to_string(kGlyphWidth) + " " + std::to_string(kGlyphHeight) +

@@ -8,7 +8,8 @@
 namespace narrowfont {
 namespace {
 
-constexpr const char* kPreamble = R"(/* narrowfont: a 4x8 bitmap font, the 224 glyphs of code page 437 codes 32 to 255.
+constexpr const char* kPreamble =
+    R"(/* narrowfont: a 4x8 bitmap font, the 224 glyphs of code page 437 codes 32 to 255.
  * COPYRIGHT. LICENCE.
  * Written by `narrowfont --export header`; regenerate rather than edit.
  *

@@ -9,7 +9,8 @@ namespace narrowfont {
 namespace {
 
 void AppendToString(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
 }
 
 void Flush(png_structp) {}
@@ -48,7 +49,8 @@ std::string EncodeIndexedPng(const IndexedPicture& picture) {
     throw std::invalid_argument("a picture whose size or palette does not fit");
   }
   std::vector<png_color> palette;
-  for (const Rgb& colour : picture.palette) palette.push_back({colour.red, colour.green, colour.blue});
+  for (const Rgb& colour : picture.palette)
+    palette.push_back({colour.red, colour.green, colour.blue});
   std::string bytes;
   std::string error;
   png_structp png =

@@ -26,11 +26,10 @@ void AppendWord(std::string& bytes, std::uint32_t word) {
 
 std::string WritePsfFont() {
   std::string bytes;
-  for (const std::uint32_t word : {kPsf2Magic, 0u, kHeaderSize, kHasUnicodeTable,
-                                   static_cast<std::uint32_t>(kSlots),
-                                   static_cast<std::uint32_t>(kBytesPerGlyph),
-                                   static_cast<std::uint32_t>(kGlyphHeight),
-                                   static_cast<std::uint32_t>(kGlyphWidth)}) {
+  for (const std::uint32_t word :
+       {kPsf2Magic, 0u, kHeaderSize, kHasUnicodeTable, static_cast<std::uint32_t>(kSlots),
+        static_cast<std::uint32_t>(kBytesPerGlyph), static_cast<std::uint32_t>(kGlyphHeight),
+        static_cast<std::uint32_t>(kGlyphWidth)}) {
     AppendWord(bytes, word);
   }
   for (int slot = 0; slot < kSlots; ++slot) {

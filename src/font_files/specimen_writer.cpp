@@ -28,7 +28,8 @@ constexpr int kCellWidth = 72;
 constexpr int kGlyphTop = 8;
 constexpr int kLabelGap = 6;
 constexpr int kLabelLine = kGlyphHeight * kLabelScale + 2;
-constexpr int kCellHeight = kGlyphTop + kGlyphHeight * kGlyphScale + kLabelGap + 2 * kLabelLine + 14;
+constexpr int kCellHeight =
+    kGlyphTop + kGlyphHeight * kGlyphScale + kLabelGap + 2 * kLabelLine + 14;
 constexpr int kTitleHeight = kGlyphHeight * kTitleScale;
 constexpr int kSheetTop = kMargin + 2 * kTitleHeight + 24;
 
@@ -83,7 +84,8 @@ void DrawGlyphCell(Sheet& sheet, int code, int x, int y) {
   sheet.FillBox(glyph_x, y + kGlyphTop, kGlyphWidth * kGlyphScale, kGlyphHeight * kGlyphScale,
                 kCell);
   sheet.DrawGlyph(code, glyph_x, y + kGlyphTop, kGlyphScale, kInk);
-  const std::string code_label = HexText(static_cast<unsigned>(code), 2) + " " + std::to_string(code);
+  const std::string code_label =
+      HexText(static_cast<unsigned>(code), 2) + " " + std::to_string(code);
   const std::string character_label =
       "U+" + HexText(static_cast<unsigned>(GlyphCharacter(code)), 4);
   int label_y = y + kGlyphTop + kGlyphHeight * kGlyphScale + kLabelGap;

@@ -1,5 +1,5 @@
-#include "platform/services.h"
 #include "platform/screen/text_font.h"
+#include "platform/services.h"
 
 namespace narrowfont {
 namespace {

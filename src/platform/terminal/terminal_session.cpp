@@ -108,7 +108,8 @@ void TerminalSession::Write(std::string_view bytes) {
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
-      if (EndSignals::Received() != 0) return;  // the end comes first; the picture no longer matters
+      // The end comes first; the picture no longer matters.
+      if (EndSignals::Received() != 0) return;
     } else if (written < 0 && errno == EAGAIN) {
       struct pollfd ready {
         output_, POLLOUT, 0

@@ -14,7 +14,8 @@ int RunPage(void (*demonstration)()) {
   WebFrontEnd page;
   InstallFrontEnd(&page);
   const RunOutcome outcome = RunProgram(RunSettings{}, demonstration);
-  if (!outcome.message.empty()) std::fputs(("narrowfont: " + outcome.message + "\n").c_str(), stderr);
+  if (!outcome.message.empty())
+    std::fputs(("narrowfont: " + outcome.message + "\n").c_str(), stderr);
   page.ShowEnd(outcome.exit_status);
   InstallFrontEnd(nullptr);
   return outcome.exit_status;

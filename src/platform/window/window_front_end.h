@@ -215,7 +215,7 @@ class WindowFrontEnd : public FrontEnd {
   bool frame_pending_ = false;
   bool close_requested_ = false;
   std::unique_ptr<LostXDisplayReport> lost_x_display_;  // while the window is on X11
-  Display* x_display_ = nullptr;                          // likewise
+  Display* x_display_ = nullptr;                        // likewise
   Uint64 last_full_pump_ms_ = 0;
   // X key codes down when the window got the keyboard, whose press it never saw, and the number
   // of the request that asked: X events made after it carry that number or a higher one.
