@@ -1,10 +1,12 @@
 #include "font_files/specimen_writer.h"
 
+#include <stdexcept>
 #include <string_view>
 
 #include "font_files/glyph_bits.h"
 #include "font_files/hex_text.h"
 #include "font_files/unicode_mapping.h"
+#include "platform/picture/ega_png.h"
 
 namespace narrowfont {
 namespace {
@@ -110,6 +112,15 @@ IndexedPicture DrawSpecimen() {
   return sheet.Take();
 }
 
-std::string WriteSpecimenPng() { return EncodeIndexedPng(DrawSpecimen()); }
+std::string WriteSpecimenPng() {
+  const IndexedPicture sheet = DrawSpecimen();
+  try {
+    const std::vector<std::uint8_t> bytes = EncodeIndexedPng(
+        sheet.pixels.data(), sheet.width, sheet.height, sheet.palette, {8, PixelShape::kSquare, 9});
+    return {bytes.begin(), bytes.end()};
+  } catch (const PictureError& error) {
+    throw std::runtime_error(std::string("cannot encode the PNG: ") + error.what());
+  }
+}
 
 }  // namespace narrowfont

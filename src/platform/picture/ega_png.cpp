@@ -2,12 +2,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
 #include <utility>
-
-#include "platform/picture/ega_palette.h"
 
 namespace narrowfont {
 namespace {
@@ -47,8 +46,8 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
 void OnPngFlush(png_structp) {}
 
 // libpng reports errors by longjmp, so this frame holds nothing with a destructor.
-bool EncodeRows(const std::uint8_t* pixels, int width, int height, PixelShape shape,
-                Encoding& encoding) {
+bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::span<const Rgb> palette,
+                PngForm form, Encoding& encoding) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -62,20 +61,22 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, PixelShape sh
     return false;
   }
   png_set_write_fn(png, &encoding, OnPngWrite, OnPngFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[kEgaPalette.size()];
-  for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
-    palette[i] = {kEgaPalette[i].red, kEgaPalette[i].green, kEgaPalette[i].blue};
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+               form.bit_depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  const std::size_t count = std::min(palette.size(), std::size(colours));
+  for (std::size_t i = 0; i < count; ++i) {
+    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
   }
-  png_set_PLTE(png, info, palette, static_cast<int>(kEgaPalette.size()));
+  png_set_PLTE(png, info, colours, static_cast<int>(count));
+  if (form.compression_level >= 0) png_set_compression_level(png, form.compression_level);
   // Viewers that read pHYs then show the screen as the monitor did.
-  if (shape == PixelShape::kEgaMonitor) {
+  if (form.shape == PixelShape::kEgaMonitor) {
     png_set_pHYs(png, info, kEgaPixelsPerUnitX, kEgaPixelsPerUnitY, PNG_RESOLUTION_UNKNOWN);
   }
   png_write_info(png, info);
-  png_set_packing(png);  // one colour per byte in, two per byte in the file
+  png_set_packing(png);  // one index per byte in, as many per byte in the file as fit
   for (int y = 0; y < height; ++y) {
     png_write_row(png, &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)]);
   }
@@ -86,10 +87,12 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, PixelShape sh
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeEgaPng(const std::uint8_t* pixels, int width, int height,
-                                       PixelShape shape) {
+std::vector<std::uint8_t> EncodeIndexedPng(const std::uint8_t* pixels, int width, int height,
+                                           std::span<const Rgb> palette, PngForm form) {
   Encoding encoding;
-  if (!EncodeRows(pixels, width, height, shape, encoding)) throw PictureError(encoding.failure);
+  if (!EncodeRows(pixels, width, height, palette, form, encoding)) {
+    throw PictureError(encoding.failure);
+  }
   return std::move(encoding.bytes);
 }
 

@@ -429,12 +429,12 @@ void WindowFrontEnd::OpenWindow() {
   keys_ = KeyTranslator();
   // The X events behind the keys, to tell a key held from before from a new press.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  NoteKeysHeldUnseen();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   x_display_ = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11
                    ? info.info.x11.display
                    : nullptr;
+  NoteKeysHeldUnseen();
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
@@ -717,15 +717,10 @@ void WindowFrontEnd::RestoreTitleWhenDue() {
 // repeat only presses the window saw.
 void WindowFrontEnd::NoteKeysHeldUnseen() {
   held_unseen_.reset();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window_ == nullptr || !SDL_GetWindowWMInfo(window_, &info) ||
-      info.subsystem != SDL_SYSWM_X11) {
-    return;
-  }
+  if (x_display_ == nullptr) return;
   char keys[32];
-  held_unseen_asked_ = NextRequest(info.info.x11.display);
-  XQueryKeymap(info.info.x11.display, keys);
+  held_unseen_asked_ = NextRequest(x_display_);
+  XQueryKeymap(x_display_, keys);
   for (std::size_t code = 0; code < held_unseen_.size(); ++code) {
     if ((keys[code / 8] >> (code % 8)) & 1) held_unseen_.set(code);
   }
