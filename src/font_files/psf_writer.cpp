@@ -4,7 +4,7 @@
 
 #include "font_files/glyph_bits.h"
 #include "font_files/unicode_mapping.h"
-#include "font_files/utf8.h"
+#include "platform/utf8.h"
 
 namespace narrowfont {
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/picture/ega_palette.h"
+#include "platform/utf8.h"
 
 namespace narrowfont {
 namespace {
@@ -27,19 +28,6 @@ Cell TwoColourCell(char32_t glyph, CellRgb ink, CellRgb paper) {
   if (glyph == U' ') return {U' ', paper, paper};
   if (glyph == U'\u2588') return {U' ', ink, ink};
   return {glyph, ink, paper};
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 struct Sum {
@@ -245,7 +233,7 @@ void CellPicture::Draw(const Screen& screen, bool whole, std::string& out) {
         out += 'H';
       }
       AppendColours(cells[at], out);
-      AppendUtf8(cells[at].glyph, out);
+      out += Utf8(cells[at].glyph);
       cursor = column + 1;
     }
   }

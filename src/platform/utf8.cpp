@@ -1,4 +1,4 @@
-#include "font_files/utf8.h"
+#include "platform/utf8.h"
 
 #include <stdexcept>
 
