@@ -147,6 +147,20 @@ class UnderWindowManager : public ProgramInXServer {
     return PictureFaults(*screen, *placement, HeadlessFrame("00:00:00"), {489, 48, 40, 8});
   }
 
+  // Fullscreen as the window manager and a user see it: the state, the whole screen, the picture.
+  void ExpectFullscreenOnTheWholeScreen() {
+    EXPECT_TRUE(Eventually([&] { return manager_view_->IsFullscreen(*window_); }, 5s))
+        << "_NET_WM_STATE never showed fullscreen";
+    EXPECT_TRUE(Eventually(
+        [&] {
+          return manager_view_->Size(*window_) == std::pair{1280, 1024};
+        },
+        5s))
+        << "the window does not fill the screen";
+    std::string faults;
+    EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
+  }
+
   std::vector<std::string> options_;
   std::unique_ptr<WindowManagerView> manager_view_;
   std::unique_ptr<ChildProcess> manager_;
@@ -172,15 +186,7 @@ TEST_F(UnderWindowManager, AltEnterGoesFullscreenAndBack) {
   ASSERT_FALSE(manager_view_->IsFullscreen(*window_));
 
   ASSERT_TRUE(PressKey("alt+Return"));
-  EXPECT_TRUE(Eventually([&] { return manager_view_->IsFullscreen(*window_); }, 5s))
-      << "_NET_WM_STATE never showed fullscreen";
-  EXPECT_TRUE(Eventually(
-      [&] {
-        return manager_view_->Size(*window_) == std::pair{1280, 1024};
-      },
-      5s))
-      << "the window does not fill the screen";
-  EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
+  ExpectFullscreenOnTheWholeScreen();
   EXPECT_TRUE(program_->Running()) << "Alt+Enter is the window's key, not the program's";
 
   ASSERT_TRUE(PressKey("alt+Return"));
@@ -198,16 +204,7 @@ class FullscreenStart : public UnderWindowManager {
 };
 
 TEST_F(FullscreenStart, StartsFullscreenAndAltEnterGivesTheAskedForWindow) {
-  EXPECT_TRUE(Eventually([&] { return manager_view_->IsFullscreen(*window_); }, 5s))
-      << "_NET_WM_STATE never showed fullscreen";
-  EXPECT_TRUE(Eventually(
-      [&] {
-        return manager_view_->Size(*window_) == std::pair{1280, 1024};
-      },
-      5s))
-      << "the window does not fill the screen";
-  std::string faults;
-  EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
+  ExpectFullscreenOnTheWholeScreen();
 
   ASSERT_TRUE(PressKey("alt+Return"));
   EXPECT_TRUE(Eventually([&] { return !manager_view_->IsFullscreen(*window_); }, 5s));
