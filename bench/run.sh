@@ -318,6 +318,20 @@ fi
 
 # ---- the table -------------------------------------------------------------------------------
 
+# Tab-separated rows of six cells as a table: each column as wide as its widest cell.
+columns() {
+  awk -F'\t' '
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+    END {
+      for (r = 1; r <= NR; r++) {
+        line = ""
+        for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
+        sub(/ +$/, "", line)
+        print line
+      }
+    }'
+}
+
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "narrowfont benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) x ${cpu:-unknown CPU}," \
@@ -325,16 +339,7 @@ echo "narrowfont benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) x ${cpu:
 {
   printf 'figure\tnarrowfont\tbaseline, same run\tratio\tgoal\t\n'
   cat "$rows"
-} | awk -F'\t' '
-  { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
-  END {
-    for (r = 1; r <= NR; r++) {
-      line = ""
-      for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
-      sub(/ +$/, "", line)
-      print line
-    }
-  }'
+} | columns
 
 if [[ -s ${wait_rows:-} ]]; then
   echo
@@ -345,14 +350,5 @@ if [[ -s ${wait_rows:-} ]]; then
     awk -F'\t' -v refresh="$refresh_ms" 'BEGIN { OFS = "\t" }
       { goal = $2 ~ /%/ ? "<= 5 %" : ($1 ~ /exit/ ? "<= --busy + " refresh " ms" : "<= " refresh " ms")
         print $1, $2, $3, $4, $5, goal ": " $6 }' "$wait_rows"
-  } | awk -F'\t' '
-    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
-    END {
-      for (r = 1; r <= NR; r++) {
-        line = ""
-        for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
-        sub(/ +$/, "", line)
-        print line
-      }
-    }'
+  } | columns
 fi
