@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/picture/ega_palette.h"
-#include "platform/window/window_front_end.h"
+#include "platform/window/picture_geometry.h"
 
 namespace narrowfont {
 namespace {
