@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -106,6 +107,10 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 // sharp s, the ohm and n-ary sum signs) map to the byte that shows them. U+0000 has no byte.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
 
+// A moment on the monotonic clock by which a waiting front end must be back: the next moment the
+// picture can change without a key (the clock's next second), or sooner.
+using WakeTime = std::chrono::steady_clock::time_point;
+
 // Where the EGA screen reaches a person. The services call it; the screen's contents, the clock,
 // the keys' texts and screenshots stay on the services' side.
 class FrontEnd {
@@ -122,10 +127,11 @@ class FrontEnd {
   // an unchanged frame again (after an expose) and still return true.
   virtual bool ShowFrame(const Screen& screen, bool changed) = 0;
   // The next key press, if one is waiting; it is then no longer waiting. When none is and
-  // `may_idle` is set, the front end may give the CPU back for about a millisecond, or until a
-  // frame is due, before it returns nothing: a key arriving meanwhile ends the wait at once.
+  // `wake_by` is given, the front end may give the CPU back until then (or until a frame of its
+  // own is due, if sooner) before it returns nothing: a key or another event arriving meanwhile
+  // ends the wait at once. Without `wake_by` it returns at once.
   // Throws EndedBySignal after SIGINT, SIGTERM or SIGHUP, with the graphics screen gone.
-  virtual std::optional<KeyEvent> TakeKey(bool may_idle) = 0;
+  virtual std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) = 0;
 };
 
 namespace internal {

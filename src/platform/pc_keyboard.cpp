@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
@@ -309,11 +310,12 @@ void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 std::string PollKey() {
   FrontEnd& front_end = InstalledFrontEnd();
   if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = false;
-  bool may_idle = idle_while_waiting;
-  while (const auto press = front_end.TakeKey(may_idle)) {
+  std::optional<WakeTime> wake_by;
+  if (idle_while_waiting) wake_by = NextTimeOfDayChange();
+  while (const auto press = front_end.TakeKey(wake_by)) {
     std::string text = PcKeyText(*press);
     if (!text.empty()) return text;
-    may_idle = false;
+    wake_by.reset();
   }
   return {};
 }

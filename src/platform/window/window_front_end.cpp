@@ -257,10 +257,10 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
 // what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
 // frame that waits for its turn at the display. The wait reads the queue itself before it
 // sleeps, so an idle pass goes to the X server once, not twice.
-std::optional<KeyEvent> WindowFrontEnd::TakeKey(bool may_idle) {
+std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   if (window_ != nullptr) {
     SDL_Event event;
-    bool wait = may_idle && !close_requested_;
+    bool wait = wake_by.has_value() && !close_requested_;
     if (wait && (redraw_ || frame_pending_)) {
       wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
                                   std::chrono::milliseconds(kIdleWaitMs);

@@ -45,7 +45,7 @@ class WindowFrontEnd : public FrontEnd {
   void EnterGraphics() override;
   void LeaveGraphics() override;
   bool ShowFrame(const Screen& screen, bool changed) override;
-  std::optional<KeyEvent> TakeKey(bool may_idle) override;
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   // Draws the frame now, whatever the pace, and never waits for the display's vertical retrace.
   // ShowFrame calls it when a frame is due; a benchmark may call it directly. False when the
