@@ -1,7 +1,10 @@
 #include "platform/end_signals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 
 namespace narrowfont {
@@ -54,6 +57,27 @@ EndSignals::~EndSignals() {
 }
 
 int EndSignals::Received() { return received; }
+
+int EndSignals::PollUntil(std::span<pollfd> descriptors,
+                          std::chrono::steady_clock::time_point deadline) {
+  sigset_t ends;
+  sigset_t before;
+  sigemptyset(&ends);
+  for (const int signal_number : kSignals) sigaddset(&ends, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ends, &before);
+  int result = -1;
+  errno = EINTR;
+  if (received == 0) {
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                               std::chrono::steady_clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    result = ppoll(descriptors.data(), descriptors.size(), &timeout, &before);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return result;
+}
 
 void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 

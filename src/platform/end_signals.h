@@ -1,8 +1,11 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <array>
+#include <chrono>
+#include <span>
 
 namespace narrowfont {
 
@@ -28,6 +31,13 @@ class EndSignals {
 
   // The first of these signals that came, 0 if none.
   static int Received();
+
+  // Waits until one of `descriptors` is ready, `deadline` passes or one of these signals comes,
+  // whichever is first, to well under a millisecond. A signal that came just before the wait
+  // began ends it as well: it is let in only while the wait runs. As poll(2): the number of
+  // ready descriptors, 0 when the deadline passed, -1 with errno EINTR after a signal.
+  static int PollUntil(std::span<pollfd> descriptors,
+                       std::chrono::steady_clock::time_point deadline);
 
   // Runs just before the program ends at once, inside a signal handler: so only
   // async-signal-safe calls (a terminal front end's tcsetattr and write, to leave the terminal as

@@ -38,6 +38,12 @@ class KeyTranslator {
   // The oldest finished keystroke at `now_ms` (SDL_GetTicks time), if any. A press still
   // waiting for its character by then is given without it.
   std::optional<Keystroke> Take(std::uint32_t now_ms);
+  // When a press waiting for its character is given without it (SDL_GetTicks time), if one is
+  // waiting: a window that sleeps must be back by then.
+  std::optional<std::uint32_t> GivesUpWaitingAt() const {
+    if (!awaiting_text_) return std::nullopt;
+    return awaiting_text_->timestamp + kTextWaitMs;
+  }
 
  private:
   struct AwaitedPress {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "platform/picture/ega_png.h"
 #include "platform/picture/screenshot.h"
@@ -19,8 +20,6 @@
 namespace narrowfont {
 namespace {
 
-// Long enough to give the CPU back, short enough for a poll loop that keeps a clock.
-constexpr Uint32 kIdleWaitMs = 1;
 constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 constexpr const char* kTitle = "narrowfont";
 // Long enough to read a file name, short enough not to stay in the way.
@@ -108,14 +107,19 @@ void WindowFrontEnd::OpenWindow() {
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
-  // No SDL_RENDERER_PRESENTVSYNC: presenting must not hold up the poll.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr || !MakeFrameTexture()) throw NoWindowOn(driver, SDL_GetError());
+  if (x11_) x11_->Attach(window_);
+  if (x11_ && WindowSurface::Suits(SDL_GetWindowPixelFormat(window_))) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    surface_ = std::make_unique<WindowSurface>(window_, options_.integer_scale);
+  } else {
+    // No SDL_RENDERER_PRESENTVSYNC: presenting must not hold up the poll.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr || !MakeFrameTexture()) throw NoWindowOn(driver, SDL_GetError());
+  }
   undo.Dismiss();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
-  if (x11_) x11_->Attach(window_);
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
@@ -130,6 +134,7 @@ void WindowFrontEnd::CloseWindow() {
 
 // Whatever of the window there is, and SDL's video with it.
 void WindowFrontEnd::QuitVideo() {
+  surface_.reset();
   ResetTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
@@ -193,6 +198,18 @@ void WindowFrontEnd::FitScaledTexture(Size size) {
 }
 
 bool WindowFrontEnd::Present(const Screen& screen) {
+  if (!surface_) return PresentWithRenderer(screen);
+  // An expose or a new size asks for the whole window; else only what changed goes.
+  if (!surface_->Present(screen, redraw_)) {
+    TellOnce(told_lock_failed_,
+             std::string("cannot update the window's picture, it waits: ") + SDL_GetError());
+    return false;
+  }
+  told_lock_failed_ = false;
+  return true;
+}
+
+bool WindowFrontEnd::PresentWithRenderer(const Screen& screen) {
   if (!EnsureFrameTexture()) return false;
   void* pixels = nullptr;
   int pitch = 0;
@@ -243,7 +260,6 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   }
   // A frame that did not get in is tried again at the next refresh, not on every poll.
   last_present_ = now;
-  if (x11_) x11_->LetSdlReadNext();
   if (!Present(screen)) {
     frame_pending_ = true;
     return false;
@@ -254,23 +270,12 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
 }
 
 // Reads what has come. With nothing for the program waiting, the wait for the next event is
-// what gives the CPU back: it ends at once when a key or anything else comes, and in time for a
-// frame that waits for its turn at the display. The wait reads the queue itself before it
-// sleeps, so an idle pass goes to the X server once, not twice.
+// what gives the CPU back: it ends at once when a key or anything else comes, and in time for
+// whatever is due first.
 std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
-  if (window_ != nullptr) {
+  if (window_ != nullptr && !(wake_by && !close_requested_ && SleptUntil(WakeBy(*wake_by)))) {
     SDL_Event event;
-    bool wait = wake_by.has_value() && !close_requested_;
-    if (wait && (redraw_ || frame_pending_)) {
-      wait = last_present_ && *last_present_ + refresh_interval_ - PresentClock::now() >=
-                                  std::chrono::milliseconds(kIdleWaitMs);
-    }
-    if (wait && x11_ && x11_->NothingCame(kIdleWaitMs)) {
-      // Slept on the X connection, and nothing came.
-    } else if (!wait || SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-      if (wait) HandleEvent(event);
-      while (SDL_PollEvent(&event)) HandleEvent(event);
-    }
+    while (SDL_PollEvent(&event)) HandleEvent(event);
   }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
@@ -287,6 +292,40 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by)
     return KeyEvent{kCloseKey, {}, 0};
   }
   return std::nullopt;
+}
+
+// `wake_by`, or sooner when the window has something of its own due: a frame waiting for its
+// turn at the display, a saved name to take off the title, a press whose character has not come.
+WakeTime WindowFrontEnd::WakeBy(WakeTime wake_by) const {
+  WakeTime until = wake_by;
+  if (redraw_ || frame_pending_) {
+    until = std::min(until, last_present_ ? *last_present_ + refresh_interval_ : WakeTime::min());
+  }
+  if (title_restore_at_) until = std::min(until, *title_restore_at_);
+  if (const auto gives_up_at = keys_.GivesUpWaitingAt()) {
+    const auto left =
+        static_cast<std::int32_t>(*gives_up_at - static_cast<Uint32>(SDL_GetTicks64()));
+    until = std::min(until, PresentClock::now() + std::chrono::milliseconds(left));
+  }
+  return until;
+}
+
+// True when it slept until `until` and nothing came, so there is nothing for SDL to read.
+bool WindowFrontEnd::SleptUntil(WakeTime until) {
+  const auto left = until - PresentClock::now();
+  if (left <= PresentClock::duration::zero()) return false;
+  if (x11_ && x11_->attached()) return x11_->NothingCameBy(until);
+  // SDL's own wait counts whole milliseconds: it takes those, and a sleep the rest, so that the
+  // window is back on time rather than up to a millisecond late.
+  const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+  SDL_Event event;
+  if (whole.count() > 0 && SDL_WaitEventTimeout(&event, static_cast<int>(std::min<std::int64_t>(
+                                                            whole.count(), 60000)))) {
+    HandleEvent(event);
+    return false;
+  }
+  std::this_thread::sleep_until(until);
+  return false;
 }
 
 void WindowFrontEnd::HandleEvent(const SDL_Event& event) {

@@ -12,6 +12,7 @@
 #include "platform/window/picture_geometry.h"
 #include "platform/window/sdl_keys.h"
 #include "platform/window/window_factory.h"
+#include "platform/window/window_surface.h"
 #include "platform/window/x11_session.h"
 
 namespace narrowfont {
@@ -19,13 +20,17 @@ namespace narrowfont {
 // The EGA screen in an SDL2 window. The window is made hidden when the graphics screen is set up
 // and shown with the first frame, so the first picture anyone sees is the finished screen.
 //
-// A frame goes to the glass as the faithful ports of PC games draw theirs: the palette into a
-// 640x350 streaming texture, that scaled up by whole factors with nearest sampling into a render
-// target, that drawn with linear sampling into the centred 4:3 box. Crisp pixels at any window
-// size, and the picture as tall as the monitor showed it. Frames are presented when they changed
-// or the window needs them, paced to the display and never waiting for it; while no key is
-// waiting, the window sleeps until a key, an event or the next frame, at most a millisecond,
-// instead of spinning: in SDL's event queue, or on X11 on the X connection itself (X11Session).
+// The picture is the one the faithful ports of PC games show: the frame scaled up by whole
+// factors with nearest sampling, that shrunk into the centred 4:3 box with linear sampling. Crisp
+// pixels at any window size, and the picture as tall as the monitor showed it. On X11 it is drawn
+// on the CPU into the window's surface, and only the screen pixels that show a change are drawn
+// and sent (WindowSurface); elsewhere the GPU draws it, through a 640x350 streaming texture and a
+// render target, since there SDL's surface would be a texture sent whole all the same. Frames are
+// presented when they changed or the window needs them, paced to the display and never waiting
+// for it; while no key is waiting, the window sleeps until the moment it is given (the clock's
+// next second), a key or another event, or a frame or a press of its own that is due sooner: on
+// X11 on the X connection itself, to well under a millisecond (X11Session), elsewhere in SDL's
+// event queue.
 //
 // Host keys stay here: PrintScreen saves a screenshot, Alt+Enter toggles fullscreen. Each saved
 // screenshot is reported with its name and shown in the window's title for a moment.
@@ -49,8 +54,8 @@ class WindowFrontEnd : public FrontEnd {
 
   // Draws the frame now, whatever the pace, and never waits for the display's vertical retrace.
   // ShowFrame calls it when a frame is due; a benchmark may call it directly. False when the
-  // frame could not be put into the window (no frame texture, a failed lock): said once, and the
-  // change is to be offered again.
+  // frame could not be put into the window (no frame texture, a failed lock, a surface that
+  // could not be sent): said once, and the change is to be offered again.
   bool Present(const Screen& screen);
   // The SDL window while graphics are shown, else nullptr; for benchmarks that wait on it.
   SDL_Window* sdl_window() const { return window_; }
@@ -69,6 +74,9 @@ class WindowFrontEnd : public FrontEnd {
   void HandleEvent(const SDL_Event& event);
   void RunHostKey(HostKey key);
   void FollowDisplay();
+  bool PresentWithRenderer(const Screen& screen);
+  WakeTime WakeBy(WakeTime wake_by) const;
+  bool SleptUntil(WakeTime until);
 
   Notice notice_;
   Notice report_;
@@ -77,6 +85,7 @@ class WindowFrontEnd : public FrontEnd {
   KeyTranslator keys_;
 
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<WindowSurface> surface_;  // on X11; else the renderer draws
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;   // the 640x350 frame in ARGB
   SDL_Texture* scaled_ = nullptr;  // the frame scaled up by whole factors, or nullptr

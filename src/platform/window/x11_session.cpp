@@ -4,14 +4,9 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 
+#include "platform/end_signals.h"
+
 namespace narrowfont {
-namespace {
-
-// How long an idle window on X11 may go without letting SDL read the X connection itself: events
-// that an X reply's read took into the client library's queue show only to SDL.
-constexpr Uint64 kFullPumpMs = 8;
-
-}  // namespace
 
 void X11Session::Attach(SDL_Window* window) {
   // The X events behind the keys, to tell a key held from before from a new press.
@@ -24,17 +19,13 @@ void X11Session::Attach(SDL_Window* window) {
   NoteKeysHeldUnseen();
 }
 
-bool X11Session::NothingCame(int timeout_ms) {
-  if (display_ == nullptr) return false;
-  const Uint64 now_ms = SDL_GetTicks64();
-  if (now_ms - last_full_pump_ms_ >= kFullPumpMs || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
-      XEventsQueued(display_, QueuedAlready) > 0) {
-    last_full_pump_ms_ = now_ms;
-    return false;
-  }
-  XFlush(display_);  // what was drawn must reach the server before the sleep
+bool X11Session::NothingCameBy(WakeTime deadline) {
+  if (display_ == nullptr || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return false;
+  // Sends what was drawn before the sleep, and takes in what the connection holds already: the
+  // events that came in with a reply have been read, so the connection alone would not tell.
+  if (XEventsQueued(display_, QueuedAfterFlush) > 0) return false;
   pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-  return poll(&connection, 1, timeout_ms) == 0;
+  return EndSignals::PollUntil({&connection, 1}, deadline) == 0;
 }
 
 void X11Session::NoteKeysHeldUnseen() {

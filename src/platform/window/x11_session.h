@@ -19,15 +19,14 @@ class X11Session {
 
   // The window's X connection, once the window exists; without one the session does nothing.
   void Attach(SDL_Window* window);
+  bool attached() const { return display_ != nullptr; }
 
-  // SDL's own wait reads the X connection twice before it sleeps, and that is most of what an
-  // idle window costs. With nothing queued anywhere, a sleep on the connection alone does the
-  // same: anything the server sends ends it. True when it slept `timeout_ms` and nothing came;
-  // false when SDL is to read (something came, something is queued, or SDL's turn is due).
-  bool NothingCame(int timeout_ms);
-  // A present waits on the X server, and events read with its answers wait in the client
-  // library's queue, where only SDL looks: SDL is to read on the next pass.
-  void LetSdlReadNext() { last_full_pump_ms_ = 0; }
+  // SDL's own wait reads the X connection twice before it sleeps, and SDL's whole-millisecond
+  // timeout wakes it late. With nothing queued anywhere, a sleep on the connection alone does
+  // the same to the nanosecond: anything the server sends ends it, and so does an end signal.
+  // True when it slept until `deadline` and nothing came; false when SDL is to read (something
+  // came or is queued, or an end signal came).
+  bool NothingCameBy(WakeTime deadline);
 
   // The X server repeats a key held down to whichever window has the keyboard, also when the
   // press went elsewhere (the Enter that started the program from a terminal, held a moment too
@@ -42,7 +41,6 @@ class X11Session {
  private:
   LostXDisplayReport lost_display_;
   ::_XDisplay* display_ = nullptr;
-  Uint64 last_full_pump_ms_ = 0;
   // X key codes down when the window got the keyboard, whose press it never saw, and the number
   // of the request that asked: X events made after it carry that number or a higher one.
   std::bitset<256> held_unseen_;
