@@ -1,16 +1,24 @@
 // The window's options and what a screenshot tells, seen from outside in a real X server: the
-// --scale size, the integer mode's exact blocks, and the saved file's name on stdout and in the
-// title. (--fullscreen needs a window manager: window_manager_test.cpp.)
+// --scale size, the integer mode's exact blocks, every pixel of the window while the clock ticks,
+// and the saved file's name on stdout and in the title. (--fullscreen needs a window manager:
+// window_manager_test.cpp.)
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
 #include "e2e/window_picture.h"
+#include "platform/window/picture_geometry.h"
+#include "platform/window/surface_picture.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont::testing {
@@ -96,6 +104,90 @@ TEST_F(IntegerScale, DrawsEveryPixelAsAnExactBlockWithBlackBars) {
   std::string faults;
   EXPECT_TRUE(Eventually([&] { return (faults = faults_now()).empty(); }, 5s)) << faults;
 }
+
+// The window's picture of the headless frame at `time_text`, as 0xRRGGBB: the frame scaled as
+// the window scales it (the scaling itself is checked against its definition in the window's own
+// tests).
+std::vector<std::uint32_t> WindowPictureAt(const std::string& time_text, Size size,
+                                           bool integer_scale) {
+  Screen screen;
+  const auto frame = HeadlessFrame(time_text);
+  std::copy(frame.begin(), frame.end(), screen.pixels.begin());
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+  PixelRows rows{pixels.data(), size.width * 4, {}, 0};
+  std::copy(kEgaColours.begin(), kEgaColours.end(), rows.colours.begin());
+  SurfacePicture(size, integer_scale).DrawAll(screen, rows);
+  return pixels;
+}
+
+// The system clock as the program reads it: time() may lag a new second by a few milliseconds.
+std::time_t FineTimeNow() {
+  return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
+
+std::string LocalTimeText(std::time_t moment) {
+  std::tm local{};
+  localtime_r(&moment, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+// The window is redrawn in part while the clock runs, one strip a second: after each of several
+// seconds every pixel of the window, the clock's too, is the picture of the frame at one of the
+// times it can be showing, with nothing left over from the seconds before.
+class ClockTicks : public WithOptions,
+                   public ::testing::WithParamInterface<std::vector<std::string>> {
+ protected:
+  ClockTicks() : WithOptions(GetParam()) {}
+};
+
+TEST_P(ClockTicks, EveryPixelOfTheWindowIsTheFrameOfASecondItCanShow) {
+  const bool integer_scale =
+      std::find(options_.begin(), options_.end(), "--integer-scale") != options_.end();
+  std::map<std::string, std::vector<std::uint32_t>> pictures;
+  std::string faults;
+  // The second the window shows, "" with `faults` saying why when it shows none it can.
+  const auto shown_second = [&]() -> std::string {
+    const std::time_t before = FineTimeNow();
+    const auto placement = x_->Placement(*window_);
+    if (!placement) return faults = "the window is not there", "";
+    const auto seen = x_->GrabWindow(*window_, {0, 0, placement->width, placement->height});
+    const std::time_t after = FineTimeNow();
+    if (!seen) return faults = "cannot see the window", "";
+    const Size size{placement->width, placement->height};
+    // The second before the grab began may still be shown: the window draws it just after.
+    for (std::time_t moment = before - 1; moment <= after; ++moment) {
+      const std::string time_text = LocalTimeText(moment);
+      auto& picture = pictures[time_text + " " + std::to_string(size.width)];
+      if (picture.empty()) picture = WindowPictureAt(time_text, size, integer_scale);
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < picture.size(); ++i) {
+        if ((seen->pixels[i] & 0xFFFFFF) != picture[i]) ++differing;
+      }
+      if (differing == 0) return time_text;
+      faults = std::to_string(differing) + " pixels differ from the picture at " + time_text;
+    }
+    return "";
+  };
+  ASSERT_TRUE(Eventually([&] { return !shown_second().empty(); }, 5s)) << faults;
+  std::set<std::string> seconds_seen;
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < until && seconds_seen.size() < 4) {
+    const std::string second = shown_second();
+    ASSERT_FALSE(second.empty()) << "after " << seconds_seen.size() << " seconds: " << faults;
+    seconds_seen.insert(second);
+    std::this_thread::sleep_for(150ms);
+  }
+  EXPECT_GE(seconds_seen.size(), 4u) << "the clock did not tick in the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, ClockTicks,
+                         ::testing::Values(std::vector<std::string>{"--scale", "1"},
+                                           std::vector<std::string>{"--integer-scale"}),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "Soft" : "Integer");
+                         });
 
 // PrintScreen's file is named on stdout, one line each, and in the title for a few seconds.
 TEST_F(ProgramInXServer, EachScreenshotIsNamedOnStdoutAndInTheTitle) {
