@@ -8,6 +8,11 @@
 //   bare_window --clock   also stands for a clock that presents at once: it asks the time
 //                         without pause and presents a frame of a new colour the moment the
 //                         second changes, which is how quickly any program can show a new second
+//   bare_window --wait-clock
+//                         a clock as an event-driven SDL2 program keeps one: it sleeps in SDL's
+//                         event queue until the next second boundary (SDL counts whole
+//                         milliseconds, rounded up here so as not to wake early) and then
+//                         presents a whole frame of a new colour, scaled into the window
 #include <SDL.h>
 #include <time.h>
 
@@ -69,14 +74,26 @@ class Picture {
   std::vector<std::uint32_t> pixels_;
 };
 
-int Run(SDL_Renderer* renderer, bool textured, bool clock) {
+enum class Clock { kNone, kSpinning, kWaiting };
+
+// Whole milliseconds to the next second boundary, rounded up.
+int MillisecondsToNextSecond() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int>((1'000'000'000L - now.tv_nsec + 999'999L) / 1'000'000L);
+}
+
+int Run(SDL_Renderer* renderer, bool textured, Clock clock) {
   Picture picture(renderer, textured);
   std::uint32_t colour = kBlue;
   time_t second = time(nullptr);
   picture.Present(colour);
   for (;;) {
     SDL_Event event;
-    const bool have_event = clock ? SDL_PollEvent(&event) != 0 : SDL_WaitEvent(&event) != 0;
+    const bool have_event = clock == Clock::kSpinning ? SDL_PollEvent(&event) != 0
+                            : clock == Clock::kWaiting
+                                ? SDL_WaitEventTimeout(&event, MillisecondsToNextSecond()) != 0
+                                : SDL_WaitEvent(&event) != 0;
     if (have_event) {
       if (event.type == SDL_KEYDOWN || event.type == SDL_QUIT) return 0;
       // A frame presented before the window was mapped may never have reached the screen.
@@ -84,7 +101,7 @@ int Run(SDL_Renderer* renderer, bool textured, bool clock) {
         picture.Present(colour);
       }
     }
-    if (clock) {
+    if (clock != Clock::kNone) {
       timespec now{};
       clock_gettime(CLOCK_REALTIME, &now);
       if (now.tv_sec != second) {
@@ -100,7 +117,9 @@ int Run(SDL_Renderer* renderer, bool textured, bool clock) {
 
 int main(int argc, char** argv) {
   const bool clear = argc > 1 && std::strcmp(argv[1], "--clear") == 0;
-  const bool clock = argc > 1 && std::strcmp(argv[1], "--clock") == 0;
+  const Clock clock = argc > 1 && std::strcmp(argv[1], "--clock") == 0        ? Clock::kSpinning
+                      : argc > 1 && std::strcmp(argv[1], "--wait-clock") == 0 ? Clock::kWaiting
+                                                                              : Clock::kNone;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
     return 1;

@@ -5,8 +5,8 @@
 //
 // Passes are counted by a platform that hands every call on to the real window; presents and
 // exposes come from SDL's own entry points, wrapped here: this program's definitions of
-// SDL_RenderPresent and SDL_PollEvent stand in for the library's and pass every call on, so the
-// window code runs unchanged.
+// SDL_RenderPresent, SDL_UpdateWindowSurfaceRects and SDL_PollEvent stand in for the library's
+// and pass every call on, so the window code runs unchanged.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -60,6 +60,15 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     if (SDL_GetRendererInfo(renderer, &info) == 0) renderer_name = info.name;
   }
   real(renderer);
+}
+
+// The window's surface, sent in parts, is the other way a frame reaches the glass.
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects,
+                                            int count) {
+  static const auto real =
+      Real<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+  if (presents++ == 0) renderer_name = "none (window surface)";
+  return real(window, rects, count);
 }
 
 extern "C" int SDL_PollEvent(SDL_Event* event) {

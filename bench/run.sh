@@ -6,7 +6,8 @@
 # Usage: bench/run.sh BUILD_DIR [WEB_DIR]   (`make bench` builds build-bench and the web page
 # first; without WEB_DIR, or without Chromium, the web page's figures are skipped)
 # Environment: BENCH_ROUNDS (default 7) sets how many times each window measurement is repeated;
-# the table shows medians.
+# the table shows medians. BENCH_IDLE_SECONDS (default 20) and BENCH_LAG_SECONDS (default 40) set
+# how long the idle window is watched against its references.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR [WEB_DIR]}
@@ -204,8 +205,8 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
     r=$(awk -v a="$a" -v b="$b" 'BEGIN { print a / b }')
     label="Start-up: exec to first frame"
     [[ $what == total_ms ]] && label="Start-up: exec to exit after a key"
-    row "$label" "$(ms "$a")" "bare SDL2: $(ms "$b")" "$(ratio "$a" "$b")" "<= 1.2x" \
-      "$(within "$r" 1.2)"
+    row "$label" "$(ms "$a")" "bare SDL2: $(ms "$b")" "$(ratio "$a" "$b")" "<= 1.1x" \
+      "$(within "$r" 1.1)"
   done
   a=$(median <"$work/rss.program")
   b=$(median <"$work/rss.bare")
@@ -297,6 +298,117 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
   wait_row "New second to window, median" lag "$refresh_ms"
   # The web page's goal: the idle window's share of one core, on all cores.
   window_cpu=$(field cpu_share <"$work/wait.all.idle.clock" 2>/dev/null | median)
+
+  # ---- idle like a classic X clock --------------------------------------------------------
+  # The program and the X server together while the clock runs, read from the scheduler and
+  # with nothing read back from the window meanwhile, beside `xclock -update 1` (in a window of
+  # the program's size) and a bare SDL2 program that sleeps in SDL's event queue until each
+  # second and presents a whole frame then. The new second's lag over a longer watch, beside the
+  # same bare program. On two cores the X server and the program share cores 0 and 1.
+  idle_seconds=${BENCH_IDLE_SECONDS:-20}
+  lag_seconds=${BENCH_LAG_SECONDS:-40}
+  idle_command() {
+    case $1 in
+      program) echo "$program" ;;
+      xclock) echo "xclock -update 1 -geometry 1280x960" ;;
+      bare) echo "$bench/bare_window --wait-clock" ;;
+    esac
+  }
+  have_xclock=0
+  command -v xclock >/dev/null && have_xclock=1
+  for placement in all two; do
+    pin=() probe_pin=()
+    if [[ $placement == two ]]; then
+      pin=(taskset -c 0,1)
+      ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
+    fi
+    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
+      echo "narrowfont: no X server for the $placement-core idle measurements" >&2
+      continue
+    fi
+    export DISPLAY=$xvfb_display
+    echo "narrowfont: idle beside xclock and a bare SDL2 clock on $placement cores..." >&2
+    for who in program xclock bare; do
+      [[ $who == xclock && $have_xclock -eq 0 ]] && continue
+      read -r -a command <<<"$(idle_command "$who")"
+      "${probe_pin[@]}" "$bench/window_probe" idle "$idle_seconds" "$xvfb_server_pid" -- \
+        "${pin[@]}" "${command[@]}" >>"$work/idle.$placement.$who" 2>>"$work/probe.log" || true
+    done
+    for who in program bare; do
+      read -r -a command <<<"$(idle_command "$who")"
+      "${probe_pin[@]}" "$bench/window_probe" clock "$lag_seconds" "${clock_cells[@]}" -- \
+        "${pin[@]}" "${command[@]}" >>"$work/lag.$placement.$who" 2>>"$work/probe.log" || true
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  # CPU and memory against the window's size: --scale 1 to 3 on a 3840x2160 screen.
+  if XVFB_SCREEN=3840x2160x24 start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work"; then
+    export DISPLAY=$xvfb_display
+    echo "narrowfont: idle at --scale 1 to 3 on 3840x2160..." >&2
+    for scale in 1 2 3; do
+      "$bench/window_probe" idle "$idle_seconds" "$xvfb_server_pid" -- "$program" --scale "$scale" \
+        >>"$work/scale.$scale" 2>>"$work/probe.log" || true
+      for _ in 1 2 3; do
+        probe startup "${program_frame[@]}" -- /usr/bin/time -v -o "$work/rss" "$program" \
+          --scale "$scale" >/dev/null || true
+        peak_rss >>"$work/rss.scale.$scale"
+      done
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+
+  share_of() { field total_share <"$1" 2>/dev/null | median; }
+  percent() { awk -v v="$1" 'BEGIN { if (v == "") print "-"; else printf "%.3f %%", v * 100 }'; }
+  idle_rows=$work/idle_rows
+  cells=() verdicts=()
+  for placement in all two; do
+    a=$(share_of "$work/idle.$placement.program")
+    x=$(share_of "$work/idle.$placement.xclock")
+    b=$(share_of "$work/idle.$placement.bare")
+    cells+=("$(percent "$a")" "$(percent "$x")" "$(percent "$b")")
+    verdicts+=("$(awk -v a="$a" -v x="$x" -v b="$b" \
+      'BEGIN { print (a != "" && x != "" && b != "" && a <= 3 * x && a < b) ? "ok" : "MISSED" }')")
+  done
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "CPU of program + X server, clock running" \
+    "${cells[@]}" "<= 3x xclock, < bare: ${verdicts[0]}, ${verdicts[1]}" >>"$idle_rows"
+  for what in median max; do
+    cells=() verdicts=()
+    for placement in all two; do
+      a=$(field "lag_${what}_ms" <"$work/lag.$placement.program" 2>/dev/null | median)
+      b=$(field "lag_${what}_ms" <"$work/lag.$placement.bare" 2>/dev/null | median)
+      cells+=("$(ms "$a")" "-" "$(ms "$b")")
+      limit=2.5
+      [[ $what == max ]] && limit=5
+      verdicts+=("$(awk -v a="$a" -v b="$b" -v l="$limit" -v w="$what" \
+        'BEGIN { print (a != "" && a <= l && (w == "max" || (b != "" && a <= b))) ? "ok" : "MISSED" }')")
+    done
+    label="New second to window, median of $lag_seconds s"
+    goal="<= 2.5 ms, <= bare"
+    [[ $what == max ]] && label="New second to window, largest in $lag_seconds s" goal="<= 5 ms"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${cells[@]}" \
+      "$goal: ${verdicts[0]}, ${verdicts[1]}" >>"$idle_rows"
+  done
+  s1=$(share_of "$work/scale.1") s2=$(share_of "$work/scale.2") s3=$(share_of "$work/scale.3")
+  spread=$(awk -v a="$s1" -v b="$s2" -v c="$s3" 'BEGIN {
+    if (a == "" || b == "" || c == "") exit
+    lo = a; hi = a; if (b < lo) lo = b; if (c < lo) lo = c; if (b > hi) hi = b; if (c > hi) hi = c
+    if (lo > 0) print hi / lo }')
+  row "Idle CPU at --scale 1, 2, 3 (3840x2160)" "$(percent "$s1"), $(percent "$s2"), $(percent "$s3")" \
+    "-" "$(awk -v r="$spread" 'BEGIN { if (r != "") printf "%.2fx", r; else print "-" }')" \
+    "<= 1.2x" "$(within "$spread" 1.2)"
+  m1=$(median <"$work/rss.scale.1") m3=$(median <"$work/rss.scale.3")
+  m2=$(median <"$work/rss.scale.2")
+  # The window's own surface at scale 3 less that at scale 1, 4 bytes a pixel, in KiB.
+  surface_growth=$(((1920 * 1440 - 640 * 480) * 4 / 1024))
+  growth=$(awk -v a="${m1:-0}" -v c="${m3:-0}" 'BEGIN { print c - a }')
+  row "Peak memory at --scale 1, 2, 3 (3840x2160)" \
+    "$((${m1:-0} / 1024)), $((${m2:-0} / 1024)), $((${m3:-0} / 1024)) MiB" \
+    "surface growth 1 to 3: $((surface_growth / 1024)) MiB" \
+    "grew $((growth / 1024)) MiB" "<= surface growth" "$(within "$growth" "$surface_growth")"
 else
   row "Window figures" "skipped" "needs the window build, Xvfb and a free display :70-:79" \
     "-" "-" ""
@@ -318,14 +430,15 @@ fi
 
 # ---- the table -------------------------------------------------------------------------------
 
-# Tab-separated rows of six cells as a table: each column as wide as its widest cell.
+# Tab-separated rows of cells as a table: each column as wide as its widest cell.
 columns() {
   awk -F'\t' '
-    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) }
+      if (NF > count) count = NF }
     END {
       for (r = 1; r <= NR; r++) {
         line = ""
-        for (i = 1; i <= 6; i++) line = line sprintf(i < 6 ? "%-" width[i] "s  " : "%s", cell[r, i])
+        for (i = 1; i <= count; i++) line = line sprintf(i < count ? "%-" width[i] "s  " : "%s", cell[r, i])
         sub(/ +$/, "", line)
         print line
       }
@@ -350,5 +463,16 @@ if [[ -s ${wait_rows:-} ]]; then
     awk -F'\t' -v refresh="$refresh_ms" 'BEGIN { OFS = "\t" }
       { goal = $2 ~ /%/ ? "<= 5 %" : ($1 ~ /exit/ ? "<= --busy + " refresh " ms" : "<= " refresh " ms")
         print $1, $2, $3, $4, $5, goal ": " $6 }' "$wait_rows"
+  } | columns
+fi
+
+if [[ -s ${idle_rows:-} ]]; then
+  echo
+  echo "Idle like a classic X clock: program + X server beside xclock -update 1 (1280x960) and a" \
+    "bare SDL2 program that sleeps to each second; $(nproc) cores and 2 (taskset -c 0,1);" \
+    "${idle_seconds} s of CPU, ${lag_seconds} s of new seconds"
+  {
+    printf 'figure\tall: narrowfont\tall: xclock\tall: bare\t2: narrowfont\t2: xclock\t2: bare\tgoal (all, 2)\n'
+    cat "$idle_rows"
   } | columns
 fi

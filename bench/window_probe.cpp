@@ -8,10 +8,16 @@
 //     within half a second after a second boundary is a new second shown, and its distance from
 //     that boundary is the clock's lag. Prints the median and largest lag in ms, and the share
 //     of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
+//   window_probe idle SECONDS SERVER_PID -- COMMAND...
+//     Starts COMMAND, waits for its window and a moment more, then only watches the clock for
+//     SECONDS seconds, reading nothing from the window (that would load the X server): prints the
+//     share of one core that COMMAND and the X server, process SERVER_PID (0 for none), used
+//     meanwhile, each and together, to the nanosecond the scheduler counts.
 //
 // Picture pixels are those of the 640x350 screen, shown 4:3 and centred in the window.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -170,6 +178,51 @@ int AwaitEnd(ChildProcess& child, Seconds limit) {
   return *status;
 }
 
+// The CPU time all threads of process `pid` have used so far, from the scheduler's own count
+// (the tick counts of /proc/PID/stat are 10 ms coarse, as much as an idle clock uses in seconds).
+std::optional<std::chrono::nanoseconds> ProcessCpuTime(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return std::nullopt;
+  long long total = 0;
+  for (const auto& task : tasks) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long on_cpu = 0;
+    if (schedstat >> on_cpu) total += on_cpu;
+  }
+  return std::chrono::nanoseconds(total);
+}
+
+int Idle(int argc, char** argv) {
+  if (argc < 5) Fail("usage: idle SECONDS SERVER_PID -- COMMAND...");
+  const Seconds seconds{std::atof(argv[2])};
+  const pid_t server = static_cast<pid_t>(std::atol(argv[3]));
+  WatchedDisplay display;
+  Watch watch(display, CommandAfterDashes(argc, argv, 4));
+  const auto watch_from = Steady::now() + kSettle;
+  while (Steady::now() < watch_from) {
+    if (!watch.child().Running()) Fail("the program ended early");
+    watch.Measure();
+  }
+  if (!watch.Measure()) Fail("the window went away");
+  const auto both = [&] {
+    return std::pair{ProcessCpuTime(watch.child().pid()),
+                     server > 0 ? ProcessCpuTime(server) : std::chrono::nanoseconds(0)};
+  };
+  const auto [program_from, server_from] = both();
+  const auto from = Steady::now();
+  std::this_thread::sleep_for(seconds);
+  const auto [program_to, server_to] = both();
+  const Seconds took = Steady::now() - from;
+  if (!program_from || !program_to || !watch.child().Running()) Fail("the program ended early");
+  if (!server_from || !server_to) Fail("cannot read the X server's CPU time");
+  const double program_share = Seconds(*program_to - *program_from) / took;
+  const double server_share = Seconds(*server_to - *server_from) / took;
+  std::printf("cpu_share %.6f server_share %.6f total_share %.6f\n", program_share, server_share,
+              program_share + server_share);
+  return 0;
+}
+
 int Startup(int argc, char** argv) {
   if (argc < 6) Fail("usage: startup X Y RRGGBB -- COMMAND...");
   const int x = std::atoi(argv[2]);
@@ -269,7 +322,8 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 2 && std::strcmp(argv[1], "startup") == 0) return Startup(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "clock") == 0) return Clock(argc, argv);
-    Fail("usage: window_probe startup|clock ...");
+    if (argc >= 2 && std::strcmp(argv[1], "idle") == 0) return Idle(argc, argv);
+    Fail("usage: window_probe startup|clock|idle ...");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "window_probe: %s\n", error.what());
     return 1;

@@ -1,11 +1,12 @@
 // The harness's X server for shell scripts (the benchmarks, the package check, the soak):
 //
-//   private_x_server FIRST LAST
+//   private_x_server FIRST LAST [SCREEN]
 //
 // Starts Xvfb as the tests do, on the first display from :FIRST to :LAST that no other server
-// holds, prints its name (":N") on a line of its own once the server takes connections, and keeps
-// it until SIGTERM, SIGINT or SIGHUP comes, or the script that started it ends. The server's own
-// messages go to stderr. Exits 1 when no display could be had.
+// holds, with a screen of SCREEN (WIDTHxHEIGHTxDEPTH, 1280x1024x24 unless given), prints its name
+// (":N") on a line of its own once the server takes connections and the server's process id on
+// the next, and keeps it until SIGTERM, SIGINT or SIGHUP comes, or the script that started it
+// ends. The server's own messages go to stderr. Exits 1 when no display could be had.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@
 int main(int argc, char** argv) {
   using narrowfont::testing::DisplayRange;
   using narrowfont::testing::VirtualXServer;
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: private_x_server FIRST LAST\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: private_x_server FIRST LAST [SCREEN]\n");
     return 2;
   }
   // The ending signals are waited for, not handled, so the server is always stopped and reaped.
@@ -32,13 +33,14 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) return 1;
 
-  VirtualXServer server("/dev/stderr", DisplayRange{std::atoi(argv[1]), std::atoi(argv[2])});
+  VirtualXServer server("/dev/stderr", DisplayRange{std::atoi(argv[1]), std::atoi(argv[2])},
+                        argc == 4 ? argv[3] : VirtualXServer::kStandardScreen);
   if (!server.ready()) {
     std::fprintf(stderr, "private_x_server: no display from :%s to :%s could be had\n", argv[1],
                  argv[2]);
     return 1;
   }
-  std::printf("%s\n", server.display_name().c_str());
+  std::printf("%s\n%d\n", server.display_name().c_str(), static_cast<int>(server.pid()));
   std::fflush(stdout);
   int received = 0;
   sigwait(&ending, &received);

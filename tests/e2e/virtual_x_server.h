@@ -28,7 +28,6 @@ inline constexpr DisplayRange kFaultDisplays{110, 149};
 class VirtualXServer {
  public:
   // The server's own messages go to `log`.
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
   // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go to Xvfb as they stand (-auth FILE, ...).
   explicit VirtualXServer(const std::filesystem::path& log, DisplayRange range = kEndToEndDisplays,
                           const std::string& screen = kStandardScreen,
@@ -37,6 +36,7 @@ class VirtualXServer {
 
   bool ready() const { return server_ != nullptr && server_->Running(); }
   const std::string& display_name() const { return display_name_; }  // ":60" and so on
+  pid_t pid() const { return server_ != nullptr ? server_->pid() : -1; }
 
   // Sends the server `signal_number` and waits until it has gone; true if it has.
   bool Kill(int signal_number);

@@ -1,9 +1,13 @@
 #include "platform/end_signals.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 namespace narrowfont {
 namespace {
@@ -88,6 +92,44 @@ TEST(EndSignals, LeaveASignalIgnoredAtStartIgnored) {
     EXPECT_EQ(EndSignals::Received(), SIGTERM);
   }
   std::signal(SIGHUP, SIG_DFL);
+}
+
+// A wait for input ends when a descriptor is ready, when its deadline passes, or when an end
+// signal comes, also one that came just before it began and would otherwise be slept through.
+TEST(EndSignals, AWaitForInputEndsAtTheFirstOfInputDeadlineAndSignal) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const auto wait = [&](Clock::duration limit) {
+    pollfd input{pipe_ends[0], POLLIN, 0};
+    return EndSignals::PollUntil({&input, 1}, Clock::now() + limit);
+  };
+  {
+    EndSignals signals;
+    const auto start = Clock::now();
+    EXPECT_EQ(wait(20ms), 0);
+    EXPECT_GE(Clock::now() - start, 20ms) << "woke before the deadline";
+
+    ASSERT_EQ(write(pipe_ends[1], "k", 1), 1);
+    EXPECT_EQ(wait(10s), 1);
+    char key;
+    ASSERT_EQ(read(pipe_ends[0], &key, 1), 1);
+
+    const pthread_t waiter = pthread_self();
+    std::thread sender([waiter] {
+      std::this_thread::sleep_for(50ms);
+      pthread_kill(waiter, SIGTERM);
+    });
+    const auto before_signal = Clock::now();
+    EXPECT_EQ(wait(10s), -1);
+    EXPECT_LT(Clock::now() - before_signal, 5s);
+    sender.join();
+    // Already noted: the next wait does not begin.
+    EXPECT_EQ(wait(10s), -1);
+  }
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
 }
 
 }  // namespace
