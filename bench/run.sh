@@ -134,6 +134,27 @@ probe() {
   return 1
 }
 
+# The X server for PLACEMENT: "all" cores, or "two", where the X server and the programs share
+# cores 0 and 1 (pin, a prefix for each program's command) and the probe that watches them keeps
+# off those cores where the machine has more (probe_pin). Sets DISPLAY; 1 when no server started.
+start_placement() {
+  pin=() probe_pin=()
+  if [[ $1 == two ]]; then
+    pin=(taskset -c 0,1)
+    (($(nproc) > 2)) && probe_pin=(taskset -c "2-$(($(nproc) - 1))")
+  fi
+  if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
+    echo "narrowfont: no X server for the measurements on $1 cores" >&2
+    return 1
+  fi
+  export DISPLAY=$xvfb_display
+}
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+}
+
 # Where each program's finished first frame shows: the cyan disc of the demonstration, the blue
 # of the bare program's frame.
 program_frame=(509 34 00AAAA)
@@ -220,21 +241,9 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
   # loop is written (--busy, how every build before the idle wait ran). On two cores the X server
   # and the program share cores 0 and 1 (taskset), as on a small laptop; the probe that watches
   # them keeps off those cores where the machine has more.
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-  cores=$(nproc)
+  stop_xvfb
   for placement in all two; do
-    pin=() probe_pin=()
-    if [[ $placement == two ]]; then
-      pin=(taskset -c 0,1)
-      ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
-    fi
-    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
-      echo "narrowfont: no X server for the $placement-core measurements" >&2
-      continue
-    fi
-    export DISPLAY=$xvfb_display
+    start_placement "$placement" || continue
     echo "narrowfont: idle and --busy on $placement cores ($DISPLAY)..." >&2
     for mode in idle busy; do
       flags=()
@@ -249,9 +258,7 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
           "$program" "${flags[@]}" >>"$out.start" 2>>"$work/probe.log" || true
       done
     done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
   done
 
   # One cell: a figure of the measurements in FILE, "-" when there are none.
@@ -317,16 +324,7 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
   have_xclock=0
   command -v xclock >/dev/null && have_xclock=1
   for placement in all two; do
-    pin=() probe_pin=()
-    if [[ $placement == two ]]; then
-      pin=(taskset -c 0,1)
-      ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
-    fi
-    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
-      echo "narrowfont: no X server for the $placement-core idle measurements" >&2
-      continue
-    fi
-    export DISPLAY=$xvfb_display
+    start_placement "$placement" || continue
     echo "narrowfont: idle beside xclock and a bare SDL2 clock on $placement cores..." >&2
     for who in program xclock bare; do
       [[ $who == xclock && $have_xclock -eq 0 ]] && continue
@@ -339,26 +337,27 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
       "${probe_pin[@]}" "$bench/window_probe" clock "$lag_seconds" "${clock_cells[@]}" -- \
         "${pin[@]}" "${command[@]}" >>"$work/lag.$placement.$who" 2>>"$work/probe.log" || true
     done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
   done
   # CPU and memory against the window's size: --scale 1 to 3 on a 3840x2160 screen.
   if XVFB_SCREEN=3840x2160x24 start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work"; then
     export DISPLAY=$xvfb_display
     echo "narrowfont: idle at --scale 1 to 3 on 3840x2160..." >&2
+    # So little is used that one watch's figure moves by a third from run to run: three, in turns.
+    for _ in 1 2 3; do
+      for scale in 1 2 3; do
+        "$bench/window_probe" idle "$idle_seconds" "$xvfb_server_pid" -- "$program" --scale "$scale" \
+          >>"$work/scale.$scale" 2>>"$work/probe.log" || true
+      done
+    done
     for scale in 1 2 3; do
-      "$bench/window_probe" idle "$idle_seconds" "$xvfb_server_pid" -- "$program" --scale "$scale" \
-        >>"$work/scale.$scale" 2>>"$work/probe.log" || true
       for _ in 1 2 3; do
         probe startup "${program_frame[@]}" -- /usr/bin/time -v -o "$work/rss" "$program" \
           --scale "$scale" >/dev/null || true
         peak_rss >>"$work/rss.scale.$scale"
       done
     done
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_xvfb
   fi
 
   share_of() { field total_share <"$1" 2>/dev/null | median; }
@@ -402,13 +401,16 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
     "<= 1.2x" "$(within "$spread" 1.2)"
   m1=$(median <"$work/rss.scale.1") m3=$(median <"$work/rss.scale.3")
   m2=$(median <"$work/rss.scale.2")
-  # The window's own surface at scale 3 less that at scale 1, 4 bytes a pixel, in KiB.
+  # The window's own surface at scale 3 less that at scale 1, 4 bytes a pixel, in KiB. The
+  # libraries' pages that happen to be read in move a run's peak by some 300 KiB either way.
   surface_growth=$(((1920 * 1440 - 640 * 480) * 4 / 1024))
   growth=$(awk -v a="${m1:-0}" -v c="${m3:-0}" 'BEGIN { print c - a }')
   row "Peak memory at --scale 1, 2, 3 (3840x2160)" \
-    "$((${m1:-0} / 1024)), $((${m2:-0} / 1024)), $((${m3:-0} / 1024)) MiB" \
-    "surface growth 1 to 3: $((surface_growth / 1024)) MiB" \
-    "grew $((growth / 1024)) MiB" "<= surface growth" "$(within "$growth" "$surface_growth")"
+    "$(awk -v a="${m1:-0}" -v b="${m2:-0}" -v c="${m3:-0}" \
+      'BEGIN { printf "%.1f, %.1f, %.1f MiB", a / 1024, b / 1024, c / 1024 }')" \
+    "surface growth 1 to 3: $(awk -v s="$surface_growth" 'BEGIN { printf "%.1f MiB", s / 1024 }')" \
+    "grew $(awk -v g="$growth" 'BEGIN { printf "%.1f MiB", g / 1024 }')" "<= surface + 0.5 MiB" \
+    "$(within "$growth" "$((surface_growth + 512))")"
 else
   row "Window figures" "skipped" "needs the window build, Xvfb and a free display :70-:79" \
     "-" "-" ""

@@ -108,6 +108,15 @@ class Watch {
     Refind();
     return false;
   }
+  // Lets the program finish starting, following its window, before anything is measured.
+  void Settle() {
+    const auto until = Steady::now() + kSettle;
+    while (Steady::now() < until) {
+      if (!child_->Running()) Fail("the program ended early");
+      Measure();
+    }
+    if (!Measure()) Fail("the window went away");
+  }
   void Refind() {
     const auto window = x_.WaitForNewWindow(
         before_, started_at_ + std::chrono::duration_cast<Steady::duration>(kStartTimeout));
@@ -199,12 +208,7 @@ int Idle(int argc, char** argv) {
   const pid_t server = static_cast<pid_t>(std::atol(argv[3]));
   WatchedDisplay display;
   Watch watch(display, CommandAfterDashes(argc, argv, 4));
-  const auto watch_from = Steady::now() + kSettle;
-  while (Steady::now() < watch_from) {
-    if (!watch.child().Running()) Fail("the program ended early");
-    watch.Measure();
-  }
-  if (!watch.Measure()) Fail("the window went away");
+  watch.Settle();
   const auto both = [&] {
     return std::pair{ProcessCpuTime(watch.child().pid()),
                      server > 0 ? ProcessCpuTime(server) : std::chrono::nanoseconds(0)};
@@ -263,12 +267,7 @@ int Clock(int argc, char** argv) {
   const int y1 = std::atoi(argv[6]);
   WatchedDisplay display;
   Watch watch(display, CommandAfterDashes(argc, argv, 7));
-  const auto watch_from = Steady::now() + kSettle;
-  while (Steady::now() < watch_from) {
-    if (!watch.child().Running()) Fail("the program ended early");
-    watch.Measure();
-  }
-  if (!watch.Measure()) Fail("the window went away");
+  watch.Settle();
 
   std::vector<double> lags;
   int other_changes = 0;
