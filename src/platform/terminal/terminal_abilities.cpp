@@ -1,19 +1,45 @@
 #include "platform/terminal/terminal_abilities.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 namespace narrowfont {
 
-// The kitty graphics query loads a one-pixel image without keeping it; then the sixel geometry
-// and colour registers (XTSMGRAPHICS), the text area and cell size in pixels, and last the
-// primary device attributes.
-const char* const kAbilityQuestions =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[?1;1;0S"
+namespace {
+
+// The kitty graphics query loads a one-pixel image without keeping it.
+constexpr std::string_view kKittyQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+// The sixel geometry (XTSMGRAPHICS: xterm's follows the window), the text area and the cell size
+// in pixels, and last the primary device attributes.
+const char* const kSizeQuestions =
     "\x1b[?2;1;0S"
     "\x1b[14t"
     "\x1b[16t"
     "\x1b[c";
+
+bool BehindMultiplexer() {
+  if (std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr) return true;
+  // Over ssh the variables stay behind, but the multiplexer's own TERM comes along.
+  const char* term = std::getenv("TERM");
+  return term != nullptr && (StartsWith(term, "screen") || StartsWith(term, "tmux"));
+}
+
+std::string AbilityQuestions(bool behind_multiplexer) {
+  std::string questions;
+  if (!behind_multiplexer) questions += kKittyQuestion;
+  // The colour registers come first: XTSMGRAPHICS's first item.
+  questions += "\x1b[?1;1;0S";
+  questions += kSizeQuestions;
+  return questions;
+}
 
 void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
   const std::vector<int>& n = reply.numbers;
@@ -54,7 +80,8 @@ TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, in
                               std::vector<KeyEvent>& keys) {
   using Clock = std::chrono::steady_clock;
   TerminalAbilities abilities;
-  session.Write(kAbilityQuestions);
+  abilities.sixel_whole_bands = std::getenv("KONSOLE_VERSION") != nullptr;
+  session.Write(AbilityQuestions(BehindMultiplexer()));
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!abilities.answered && !session.gone() && TerminalSession::EndSignal() == 0) {
     const auto left =

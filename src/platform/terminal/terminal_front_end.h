@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ class TerminalFrontEnd : public FrontEnd {
 
  private:
   void ChoosePicture();
+  // Asks the terminal its sizes again after a resize and chooses the picture once they are in.
+  void FollowResize();
   void ReadKeys(int timeout_ms);
   [[noreturn]] void EndBy(int signal_number);
 
@@ -43,6 +46,9 @@ class TerminalFrontEnd : public FrontEnd {
   std::unique_ptr<TerminalPicture> picture_;
   std::deque<KeyEvent> keys_;
   bool whole_ = false;
+  // Set while the sizes asked after a resize are awaited, to this moment at the latest.
+  std::optional<std::chrono::steady_clock::time_point> sizes_due_by_;
+  bool sizes_answered_ = false;
 };
 
 // The way a terminal of this size and these abilities shows the screen.
