@@ -56,12 +56,24 @@ void AppendKittyCommand(const std::string& keys, const std::string& data, std::s
 int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
 
 // The box of the screen, scaled, as RGB bytes compressed with zlib (kitty's o=z): a scaled
-// picture repeats itself and shrinks to a few per cent.
+// picture repeats itself and shrinks to a few per cent. Row by row, so that a large scale never
+// holds the whole picture uncompressed.
 std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, int scale_y) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 3 *
-                static_cast<std::size_t>(scale_x * scale_y));
+  z_stream stream{};
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+  std::string packed;
   std::string line;
+  char buffer[16384];
+  auto feed = [&](const std::string& bytes, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      packed.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
   for (int y = box.y; y < box.y + box.height; ++y) {
     line.clear();
     for (int x = box.x; x < box.x + box.width; ++x) {
@@ -73,16 +85,10 @@ std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, 
         line += static_cast<char>(rgb.blue);
       }
     }
-    for (int i = 0; i < scale_y; ++i) bytes += line;
+    for (int i = 0; i < scale_y; ++i) feed(line, Z_NO_FLUSH);
   }
-  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-  std::string packed(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  packed.resize(size);
+  feed({}, Z_FINISH);
+  deflateEnd(&stream);
   return packed;
 }
 
