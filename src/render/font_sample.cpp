@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/front_end.h"
+#include "platform/cp437.h"
 #include "platform/screen/screen.h"
 #include "platform/utf8.h"
 #include "render/draw_text.h"
