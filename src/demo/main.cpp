@@ -7,6 +7,7 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
 #include "demo/standard_streams.h"
@@ -91,6 +92,11 @@ int main(int argc, char** argv) {
         narrowfont::ExportFontFile(command.export_format, command.export_path);
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
+  }
+  if (command.action == narrowfont::StartAction::kRenderSample) {
+    const narrowfont::RenderOutcome rendered = narrowfont::RenderSample(command.sample);
+    if (!rendered.message.empty()) Say(rendered.message);
+    return rendered.exit_status;
   }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.

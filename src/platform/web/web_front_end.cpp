@@ -5,8 +5,9 @@
 #include <array>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/front_end.h"
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "platform/web/browser_keys.h"

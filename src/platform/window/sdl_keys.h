@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-#include "platform/front_end.h"
+#include "platform/pc_keyboard.h"
 
 namespace narrowfont {
 
