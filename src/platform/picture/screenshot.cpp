@@ -67,7 +67,18 @@ std::string SaveScreenshot(const Screen& screen) {
 }
 
 void SaveScreenshotAs(const Screen& screen, const std::string& path) {
-  if (!CreateWith(path.c_str(), EncodeScreen(screen))) throw Failure(path.c_str(), EEXIST);
+  SavePngAs(EncodeScreen(screen), path);
+}
+
+void SavePngAs(const std::vector<std::uint8_t>& png, const std::string& path) {
+  if (path == "-") {
+    if (isatty(STDOUT_FILENO) != 0) {
+      throw PictureError("standard output is a terminal; redirect it to a file or a pipe");
+    }
+    if (!WriteAll(STDOUT_FILENO, png)) throw Failure("standard output", errno);
+    return;
+  }
+  if (!CreateWith(path.c_str(), png)) throw Failure(path.c_str(), EEXIST);
 }
 
 }  // namespace narrowfont
