@@ -7,7 +7,7 @@ namespace narrowfont {
 enum class StartAction {
   kRunDemonstration,  // no arguments: what the program is for
   kExit,              // the command line was answered (or refused) with text alone
-  kExportFont,        // --export FORMAT FILE: write the font as a file, show nothing
+  kExportFont,        // --export FORMAT FILE [--force]: write the font as a file, show nothing
 };
 
 // How the demonstration is to run, as the options ask.
@@ -33,6 +33,7 @@ struct CommandLineOutcome {
   // For kExportFont: the format's name, unchecked here, and the file to write.
   std::string export_format;
   std::string export_path;
+  bool export_force = false;  // --force: an existing file is replaced, not kept
 };
 
 // The exit status for a command line the program does not understand, as most tools use.
