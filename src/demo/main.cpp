@@ -7,6 +7,7 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
 #include "demo/standard_streams.h"
@@ -15,7 +16,7 @@
 #include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/terminal/terminal_front_end.h"
-#include "platform/window/window_front_end.h"
+#include "platform/window/window_factory.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
@@ -98,12 +99,18 @@ int main(int argc, char** argv) {
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
   }
+  if (command.action == narrowfont::StartAction::kRenderSample) {
+    const narrowfont::RenderOutcome rendered = narrowfont::RenderSample(command.sample);
+    if (!rendered.message.empty()) Say(rendered.message);
+    return rendered.exit_status;
+  }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
-  narrowfont::WindowFrontEnd window(Say, WindowOptionsOf(command.settings), TellSaved);
+  const auto window =
+      narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal;
   std::vector<narrowfont::FrontEnd*> front_ends;
-  if (!command.settings.terminal) front_ends.push_back(&window);
+  if (!command.settings.terminal) front_ends.push_back(window.get());
   if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
   const narrowfont::RunOutcome outcome =
       narrowfont::RunProgram(command.settings, [&] { RunOnFirst(front_ends); });

@@ -51,8 +51,11 @@ std::string SaveScreenshot(const Screen& screen) {
 }
 
 void SaveScreenshotAs(const Screen& screen, const std::string& path) {
-  if (const auto failure =
-          WriteWholeFile(path, AsBytes(EncodeScreen(screen)), ExistingFile::kKeep)) {
+  SavePngAs(EncodeScreen(screen), path);
+}
+
+void SavePngAs(const std::vector<std::uint8_t>& png, const std::string& path) {
+  if (const auto failure = WriteWholeFile(path, AsBytes(png), ExistingFile::kKeep)) {
     throw Failure(path, *failure);
   }
 }

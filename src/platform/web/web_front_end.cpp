@@ -6,9 +6,8 @@
 #include <string>
 
 #include "platform/front_end.h"
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
-#include "platform/services.h"
 #include "platform/web/browser_keys.h"
 
 namespace narrowfont {
@@ -72,16 +71,6 @@ void WriteCanvasFrame(const Screen& screen, std::uint32_t* pixels) {
   for (const std::uint8_t attribute : screen.pixels) *pixels++ = kCanvasColours[attribute & 0x0F];
 }
 
-// The text screen's bytes for characters the page collected; what code page 437 cannot show
-// becomes "?", as the PC's console showed such text.
-std::string Cp437Line(const std::u32string& line) {
-  std::string bytes;
-  for (const char32_t character : line) {
-    bytes.push_back(static_cast<char>(UnicodeToCp437(character).value_or('?')));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 WebFrontEnd::WebFrontEnd() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
@@ -103,12 +92,12 @@ bool WebFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   return true;
 }
 
-std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
+std::optional<KeyEvent> WebFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   char code[32];
   char key[32];
   std::uint32_t character = 0;
   int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
-  if (flags == 0 && may_idle) {
+  if (flags == 0 && wake_by) {
     // Nothing waiting: the browser paints the frame and delivers keys meanwhile.
     PagePause();
     flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
@@ -119,20 +108,15 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
                      (flags & kNumLock) != 0});
 }
 
-void WebFrontEnd::ShowEnd(int status) {
+std::u32string WebFrontEnd::ErrorOutput() {
   std::u32string output(static_cast<std::size_t>(kTextColumns) * 4, U'\0');
   output.resize(static_cast<std::size_t>(PageErrorOutput(
       reinterpret_cast<std::uint32_t*>(output.data()), static_cast<int>(output.size()))));
-  ClearScreen();
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find(U'\n', start);
-    if (end == std::u32string::npos) end = output.size();
-    WriteText(Cp437Line(output.substr(start, end - start)));
-    start = end + 1;
-  }
-  WriteText("narrowfont ended with status " + std::to_string(status) + ".");
-  Present(EgaScreen);
+  return output;
+}
+
+void WebFrontEnd::ShowEnd(const Screen& screen, int status) {
+  Present(screen);
   PageShowEnd(status);
 }
 
