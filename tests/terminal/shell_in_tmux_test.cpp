@@ -146,8 +146,17 @@ class StoppedJob : public ShellInTmux, public ::testing::WithParamInterface<Stop
 TEST_P(StoppedJob, GivesTheTerminalBackAndTakesItAgainOnFg) {
   ASSERT_NO_FATAL_FAILURE(StartShell("bash --norc --noprofile"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  std::this_thread::sleep_for(300ms);
-  const CapturedScreen first = ReadCapture(pane_->Capture(), kColumns);
+  // The whole first picture: two looks a moment apart see the same.
+  std::string first_text;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::string earlier = pane_->Capture();
+        std::this_thread::sleep_for(100ms);
+        first_text = pane_->Capture();
+        return first_text == earlier;
+      },
+      5s));
+  const CapturedScreen first = ReadCapture(first_text, kColumns);
   ASSERT_EQ(kill(std::atoi(program_pid_.c_str()), GetParam().signal_number), 0);
   ASSERT_TRUE(Eventually([&] { return pane_->Capture().find("Stopped") != std::string::npos; }, 5s))
       << "the shell did not see the job stop";
