@@ -55,10 +55,15 @@ class ShellInTmux : public ::testing::Test {
         << "no prompt";
   }
 
-  // Types a command line into the shell and waits for the file it writes.
+  // Types a command line into the shell and waits for the line it writes to the file.
   bool Run(const std::string& command, const std::string& file) {
     if (!pane_->SendKeys({"-l", command}) || !pane_->SendKeys({"Enter"})) return false;
-    return Eventually([&] { return std::filesystem::exists(scratch_ / file); }, 5s);
+    return Eventually(
+        [&] {
+          const std::string text = FileBytes(scratch_ / file);
+          return !text.empty() && text.back() == '\n';
+        },
+        5s);
   }
 
   // Starts the program as the shell's foreground job and waits for its picture.
