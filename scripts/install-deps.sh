@@ -15,7 +15,7 @@ packages_of() {
     test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
     # The terminals the terminal tests run the program in, and xterm's 6x13 font.
     terminal) echo "tmux xterm xfonts-base" ;;
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
