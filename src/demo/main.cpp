@@ -59,6 +59,18 @@ void RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
   }
 }
 
+// No window, and no terminal to fall back on: the user may have meant one, as over ssh, which
+// gives a command no terminal without -t.
+void RunInWindowOnly(narrowfont::FrontEnd& window) {
+  try {
+    RunOnFirst({&window});
+  } catch (const narrowfont::NoDisplay& error) {
+    throw narrowfont::NoDisplay(std::string(error.what()) +
+                                "; nor is standard output a terminal to draw in (over ssh, "
+                                "ssh -t gives the program one)");
+  }
+}
+
 // --screenshot FILE: the picture without a display, and one line if it cannot be saved.
 int WriteScreenshot(const std::string& path) {
   try {
@@ -102,12 +114,16 @@ int main(int argc, char** argv) {
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   const auto window =
       narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
-  narrowfont::TerminalFrontEnd terminal;
-  std::vector<narrowfont::FrontEnd*> front_ends;
-  if (!command.settings.terminal) front_ends.push_back(window.get());
-  if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
-  const narrowfont::RunOutcome outcome =
-      narrowfont::RunProgram(command.settings, [&] { RunOnFirst(front_ends); });
+  narrowfont::TerminalFrontEnd terminal(/*by_hand=*/command.settings.terminal);
+  const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings, [&] {
+    if (command.settings.terminal) {
+      RunOnFirst({&terminal});
+    } else if (isatty(STDOUT_FILENO) != 0) {
+      RunOnFirst({window.get(), &terminal});
+    } else {
+      RunInWindowOnly(*window);
+    }
+  });
   if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
   return outcome.exit_status;

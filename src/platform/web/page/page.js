@@ -32,6 +32,12 @@ var narrowfontPage = (function () {
   // scrolling, no find-as-you-type). Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
     if (!takingKeys) return;
+    // A key typed into one of the page's controls (the type tester's text box and choices, a
+    // button, a link) is the control's, and Tab and Shift+Tab move between them: the page stays
+    // usable with the keyboard alone while the demonstration runs.
+    const control = event.target instanceof Element &&
+      event.target.closest('input, textarea, select, button, a[href]');
+    if (control || event.key === 'Tab') return;
     event.preventDefault();
     const characters = [...event.key];
     keys.push({
