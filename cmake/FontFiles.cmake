@@ -52,7 +52,36 @@ set(narrowfont_font_files
   ${NARROWFONT_FONT_DIR}/narrowfont.otb
   ${NARROWFONT_FONT_DIR}/narrowfont.woff2)
 
-# What the program writes. It writes each file whole or not at all.
+# Where each file is used, one line each, as the web page offers them for download. A file
+# added above without its line here stops the configuration, so the page never lacks one.
+set(narrowfont_font_file_uses
+  "narrowfont.bdf=BDF 2.1 bitmap font: X11 applications, xterm, bitmap font editors"
+  "narrowfont.psf.gz=console font for the Linux text console (setfont narrowfont.psf.gz)"
+  "narrowfont.h=C header of the glyph columns, for microcontrollers and small displays"
+  "narrowfont-specimen.png=PNG sheet of all 224 glyphs with their codes"
+  "narrowfont.pcf.gz=PCF bitmap font for the X server's font path"
+  "narrowfont.ttf=TrueType outlines of the pixels, for desktop applications and office programs"
+  "narrowfont.otb=OpenType bitmap font, for Pango and GTK applications"
+  "narrowfont.woff2=web font for CSS @font-face, sharp at 8 px and its multiples")
+set(narrowfont_font_list "")
+foreach(file IN LISTS narrowfont_font_files)
+  get_filename_component(name ${file} NAME)
+  set(use "")
+  foreach(entry IN LISTS narrowfont_font_file_uses)
+    if(entry MATCHES "^([^=]+)=(.*)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set(use "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(use STREQUAL "")
+    message(FATAL_ERROR "${name} has no line in narrowfont_font_file_uses (cmake/FontFiles.cmake)")
+  endif()
+  string(APPEND narrowfont_font_list "${file}\t${use}\n")
+endforeach()
+# The list the web page's build reads (make web passes it on as NARROWFONT_FONT_LIST).
+file(WRITE ${PROJECT_BINARY_DIR}/font-files.txt "${narrowfont_font_list}")
+
+# What the program writes. It writes each file whole or not at all; --force replaces the files
+# of the build before.
 foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
                                  "specimen;narrowfont-specimen.png")
   list(GET format_and_name 0 format)
@@ -60,7 +89,7 @@ foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
   add_custom_command(
     OUTPUT ${NARROWFONT_FONT_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NARROWFONT_FONT_DIR}
-    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name}
+    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name} --force
     DEPENDS narrowfont
     COMMENT "Writing ${name}"
     VERBATIM)
@@ -71,7 +100,7 @@ endforeach()
 add_custom_command(
   OUTPUT ${narrowfont_font_work}/narrowfont.psf ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
-  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf
+  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf --force
   COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/narrowfont.psf
   COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.psf.gz
           ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz

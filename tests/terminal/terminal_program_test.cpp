@@ -239,15 +239,17 @@ TEST_P(Endings, GiveTheTerminalBackAsItWas) {
   EXPECT_EQ(TerminalFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, Endings,
-                         ::testing::Values(Ending{"Letter", "q", 0, 0},
-                                           Ending{"Escape", "Escape", 0, 0},
-                                           Ending{"ArrowUp", "Up", 0, 0}, Ending{"F5", "F5", 0, 0},
-                                           Ending{"CtrlC", "C-c", 0, 0},
-                                           Ending{"Sigint", nullptr, SIGINT, 130},
-                                           Ending{"Sigterm", nullptr, SIGTERM, 143},
-                                           Ending{"Sighup", nullptr, SIGHUP, 129}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, Endings,
+    ::testing::Values(
+        Ending{"Letter", "q", 0, 0}, Ending{"Escape", "Escape", 0, 0},
+        Ending{"ArrowUp", "Up", 0, 0}, Ending{"F5", "F5", 0, 0}, Ending{"CtrlC", "C-c", 0, 0},
+        Ending{"Sigint", nullptr, SIGINT, 130}, Ending{"Sigterm", nullptr, SIGTERM, 143},
+        Ending{"Sighup", nullptr, SIGHUP, 129}, Ending{"Sigquit", nullptr, SIGQUIT, 131},
+        Ending{"Sigusr1", nullptr, SIGUSR1, 138}, Ending{"Sigusr2", nullptr, SIGUSR2, 140},
+        Ending{"Sigvtalrm", nullptr, SIGVTALRM, 154}, Ending{"Sigprof", nullptr, SIGPROF, 155},
+        Ending{"Sigxcpu", nullptr, SIGXCPU, 152}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A second signal ends the program at once, from inside the signal handler, without the orderly
 // way out: the terminal is still given back as it was. Sent together, the two are usually both

@@ -241,11 +241,11 @@ describe('the demonstration page', () => {
       for (const modifier of modifiers) {
         await page.keyboard.press(modifier);
       }
+      // The clock goes on: at least one more second shown, and still running.
       const framesBefore = await page.evaluate(() => document.documentElement.dataset.frames);
-      await sleep(1200);  // the clock goes on: at least one more second shown
+      await page.waitForFunction((before) => document.documentElement.dataset.frames !== before,
+                                 { timeout: 3000 }, framesBefore);
       assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
-      assert.notEqual(await page.evaluate(() => document.documentElement.dataset.frames),
-                      framesBefore);
       await end(page);
       await waitForState(page, 'ended');
       assert.deepEqual(await page.evaluate(() => [

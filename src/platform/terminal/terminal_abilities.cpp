@@ -15,8 +15,24 @@ const char* const kAbilityQuestions =
     "\x1b[16t"
     "\x1b[c";
 
+namespace {
+
+// Bounds to what a screen can have: a number beyond them is a broken or hostile answer, and the
+// program goes on as if it had not been told. Wider than any screen made (15360 pixels), and
+// cells larger than any font a terminal would use.
+constexpr int kMostScreenPixels = 1 << 15;
+constexpr int kMostCellPixels = 1 << 10;
+constexpr int kMostColourRegisters = 1 << 16;
+
+int Bounded(int value, int most) { return value > 0 && value <= most ? value : 0; }
+
+}  // namespace
+
 void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
   const std::vector<int>& n = reply.numbers;
+  // A size in pixels, of the window or of one cell.
+  const auto pixels = [&](std::size_t i) { return Bounded(n[i], kMostScreenPixels); };
+  const auto cell = [&](std::size_t i) { return Bounded(n[i], kMostCellPixels); };
   switch (reply.kind) {
     case TerminalReply::Kind::kDeviceAttributes:
       abilities.answered = true;
@@ -26,20 +42,21 @@ void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
       }
       break;
     case TerminalReply::Kind::kGraphicsAttribute:
-      if (n.size() >= 3 && n[0] == 1 && n[1] == 0) abilities.colour_registers = n[2];
+      if (n.size() >= 3 && n[0] == 1 && n[1] == 0)
+        abilities.colour_registers = Bounded(n[2], kMostColourRegisters);
       if (n.size() >= 4 && n[0] == 2 && n[1] == 0) {
-        abilities.sixel_max_width = n[2];
-        abilities.sixel_max_height = n[3];
+        abilities.sixel_max_width = pixels(2);
+        abilities.sixel_max_height = pixels(3);
       }
       break;
     case TerminalReply::Kind::kWindowReport:
       if (n.size() >= 3 && n[0] == 4) {
-        abilities.window_height_pixels = n[1];
-        abilities.window_width_pixels = n[2];
+        abilities.window_height_pixels = pixels(1);
+        abilities.window_width_pixels = pixels(2);
       }
       if (n.size() >= 3 && n[0] == 6) {
-        abilities.cell_height_pixels = n[1];
-        abilities.cell_width_pixels = n[2];
+        abilities.cell_height_pixels = cell(1);
+        abilities.cell_width_pixels = cell(2);
       }
       break;
     case TerminalReply::Kind::kKittyGraphics:
@@ -54,13 +71,11 @@ TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, in
                               std::vector<KeyEvent>& keys) {
   using Clock = std::chrono::steady_clock;
   TerminalAbilities abilities;
-  session.Write(kAbilityQuestions);
+  session.Send(kAbilityQuestions);
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!abilities.answered && !session.gone() && TerminalSession::EndSignal() == 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    input.Feed(session.Read(static_cast<int>(left)));
+  while (!abilities.answered && !session.gone() && TerminalSession::EndSignal() == 0 &&
+         Clock::now() < deadline) {
+    input.Feed(session.Wait(deadline));
     while (const auto token = input.Next(true)) {
       if (token->reply) NoteReply(*token->reply, abilities);
       if (token->key) keys.push_back(*token->key);

@@ -8,6 +8,7 @@
 #   -DNODE=      node, which runs
 #   -DTERSER=    terser's command-line script
 #   -DSITE_DIR=  the site to write
+#   -DFONT_LIST= the font files to offer, one "path<TAB>where it is used" a line; may be empty
 function(inline_script code_variable)
   string(FIND "${${code_variable}}" "</script" closing)
   if(NOT closing EQUAL -1)
@@ -39,6 +40,30 @@ foreach(tag IN LISTS tags)
   inline_script(code)
   string(REPLACE "${tag}" "${code}" page "${page}")
 endforeach()
+# The font files, copied into fonts/ beside the page, each linked with its line.
+set(font_items "")
+file(REMOVE_RECURSE "${SITE_DIR}/fonts")
+if(FONT_LIST AND EXISTS "${FONT_LIST}")
+  file(STRINGS "${FONT_LIST}" entries)
+  foreach(entry IN LISTS entries)
+    string(FIND "${entry}" "\t" tab)
+    string(SUBSTRING "${entry}" 0 ${tab} path)
+    math(EXPR after "${tab} + 1")
+    string(SUBSTRING "${entry}" ${after} -1 use)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "${path} is missing: make fonts builds it")
+    endif()
+    get_filename_component(name "${path}" NAME)
+    file(SIZE "${path}" bytes)
+    math(EXPR kilobytes "(${bytes} + 1023) / 1024")
+    file(COPY "${path}" DESTINATION "${SITE_DIR}/fonts")
+    string(APPEND font_items "<li><a href=\"fonts/${name}\" download>${name}</a> (${kilobytes} KB): ${use}</li>\n")
+  endforeach()
+else()
+  set(font_items "<li>This build of the page carries no font files: <code>make web</code> builds them with <code>make fonts</code> and puts them here.</li>")
+endif()
+string(REPLACE "<!-- font files -->" "${font_items}" page "${page}")
+
 file(MAKE_DIRECTORY "${SITE_DIR}")
 file(WRITE "${SITE_DIR}/index.html" "${page}")
 file(COPY "${BUILT_DIR}/narrowfont.wasm" "${PAKO}" DESTINATION "${SITE_DIR}")

@@ -2,7 +2,9 @@
 // The page around the program: the canvas it draws on, the keys and taps it reads, the waits it
 // makes, its error stream, its end, and running it again. The program's web front end reaches
 // this as `narrowfontPage`; each run is a fresh instance of the program's module
-// (`narrowfontProgram`, narrowfont.js), so a second run starts as the first did.
+// (`narrowfontProgram`, narrowfont.js), so a second run starts as the first did. `Module` is the
+// running instance, for the page's other scripts: the hooks they set on it before the first run
+// (try_font.js waits for onRuntimeInitialized) are given to every run.
 var narrowfontPage = (function () {
   const width = 640;
   const height = 350;
@@ -160,23 +162,27 @@ var narrowfontPage = (function () {
     state.state = 'stopped';
   }
 
+  const settings = {
+    print: (line) => console.log(line),
+    printErr: (line) => page.writeError(line),
+    onAbort: (reason) => page.stopped(String(reason)),
+    instantiateWasm(imports, receive) {
+      programModule()
+        .then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance), cannotStart);
+      return {};
+    },
+  };
+  window.Module = settings;
+
   function start() {
     errorLines = [];
     output.textContent = '';
     againButton.hidden = true;
     say('Starting…');
     state.state = 'starting';
-    narrowfontProgram({
-      print: (line) => console.log(line),
-      printErr: (line) => page.writeError(line),
-      onAbort: (reason) => page.stopped(String(reason)),
-      instantiateWasm(imports, receive) {
-        programModule()
-          .then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance), cannotStart);
-        return {};
-      },
-    }).catch(() => {});  // an abort is reported by onAbort
+    window.Module = { ...settings };
+    narrowfontProgram(window.Module).catch(() => {});  // an abort is reported by onAbort
   }
   againButton.addEventListener('click', () => {
     start();
@@ -253,6 +259,11 @@ var narrowfontPage = (function () {
     },
   };
 
-  start();
+  // Once every script of the page has run, the program's among them.
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', start, { once: true });
+  } else {
+    start();
+  }
   return page;
 })();
