@@ -42,15 +42,21 @@ if(narrowfont_font_tools_missing)
 endif()
 set(NARROWFONT_FONT_FILES ON)
 
-set(narrowfont_font_files
-  ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  ${NARROWFONT_FONT_DIR}/narrowfont.h
-  ${NARROWFONT_FONT_DIR}/narrowfont-specimen.png
-  ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  ${NARROWFONT_FONT_DIR}/narrowfont.ttf
-  ${NARROWFONT_FONT_DIR}/narrowfont.otb
-  ${NARROWFONT_FONT_DIR}/narrowfont.woff2)
+# Every file `make fonts` writes into NARROWFONT_FONT_DIR, by name: the one list of them, for the
+# install rules, the tests and whatever links to them. `cmake --build --target font-list` prints it.
+set(NARROWFONT_FONT_FILE_NAMES
+  narrowfont.bdf
+  narrowfont.psf.gz
+  narrowfont.h
+  narrowfont-specimen.png
+  narrowfont.pcf.gz
+  narrowfont.ttf
+  narrowfont.otb
+  narrowfont.woff2
+  narrowfont-8x16.psf.gz
+  narrowfont-8x16.bdf
+  narrowfont-8x16.pcf.gz)
+list(TRANSFORM NARROWFONT_FONT_FILE_NAMES PREPEND ${NARROWFONT_FONT_DIR}/ OUTPUT_VARIABLE narrowfont_font_files)
 
 # What the program writes. It writes each file whole or not at all.
 foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
@@ -66,30 +72,50 @@ foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
     VERBATIM)
 endforeach()
 
-# Console fonts and X11 fonts are installed compressed; -n keeps the time stamp out, so each
-# build gives the same bytes.
+# The doubled console and X11 fonts, each pixel a 2x2 block, from a build tool of their own.
+add_executable(narrowfont_doubled_font tools/make_doubled_font.cpp)
+target_link_libraries(narrowfont_doubled_font PRIVATE narrowfont_font_files)
 add_custom_command(
-  OUTPUT ${narrowfont_font_work}/narrowfont.psf ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
-  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf
-  COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/narrowfont.psf
-  COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.psf.gz
-          ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  DEPENDS narrowfont
-  COMMENT "Writing narrowfont.psf.gz"
+  OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${NARROWFONT_FONT_DIR}
+  COMMAND narrowfont_doubled_font bdf ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf
+  DEPENDS narrowfont_doubled_font
+  COMMENT "Writing narrowfont-8x16.bdf"
   VERBATIM)
 
-add_custom_command(
-  OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work}
-  COMMAND ${NARROWFONT_BDFTOPCF} -t -o ${narrowfont_font_work}/narrowfont.pcf
-          ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  COMMAND ${NARROWFONT_GZIP} -9nf ${narrowfont_font_work}/narrowfont.pcf
-  COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.pcf.gz
-          ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  DEPENDS ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  COMMENT "Compiling narrowfont.pcf.gz with bdftopcf"
-  VERBATIM)
+# Console fonts and X11 fonts are installed compressed; -n keeps the time stamp out, so each
+# build gives the same bytes. The work directory keeps the plain PSF, which fontTools reads.
+foreach(size IN ITEMS "" "-8x16")
+  if(size STREQUAL "")
+    set(write_psf narrowfont --export psf)
+    set(writer narrowfont)
+  else()
+    set(write_psf narrowfont_doubled_font psf)
+    set(writer narrowfont_doubled_font)
+  endif()
+  set(name narrowfont${size})
+  add_custom_command(
+    OUTPUT ${narrowfont_font_work}/${name}.psf ${NARROWFONT_FONT_DIR}/${name}.psf.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
+    COMMAND ${write_psf} ${narrowfont_font_work}/${name}.psf
+    COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/${name}.psf
+    COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/${name}.psf.gz
+            ${NARROWFONT_FONT_DIR}/${name}.psf.gz
+    DEPENDS ${writer}
+    COMMENT "Writing ${name}.psf.gz"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${NARROWFONT_FONT_DIR}/${name}.pcf.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work}
+    COMMAND ${NARROWFONT_BDFTOPCF} -t -o ${narrowfont_font_work}/${name}.pcf
+            ${NARROWFONT_FONT_DIR}/${name}.bdf
+    COMMAND ${NARROWFONT_GZIP} -9nf ${narrowfont_font_work}/${name}.pcf
+    COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/${name}.pcf.gz
+            ${NARROWFONT_FONT_DIR}/${name}.pcf.gz
+    DEPENDS ${NARROWFONT_FONT_DIR}/${name}.bdf
+    COMMENT "Compiling ${name}.pcf.gz with bdftopcf"
+    VERBATIM)
+endforeach()
 
 add_custom_command(
   OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.ttf ${NARROWFONT_FONT_DIR}/narrowfont.otb
@@ -103,6 +129,9 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(fonts ALL DEPENDS ${narrowfont_font_files})
+add_custom_target(font-list
+  COMMAND ${CMAKE_COMMAND} -E echo "${NARROWFONT_FONT_FILE_NAMES}"
+  VERBATIM)
 
 # Where Debian's font packages put theirs. fontconfig finds the OpenType and TrueType fonts under
 # share/fonts; setfont finds the console font by name in /usr/share/consolefonts; the X server
@@ -110,8 +139,11 @@ add_custom_target(fonts ALL DEPENDS ${narrowfont_font_files})
 # for a plain install, the code below) write with the tools of xfonts-utils.
 include(GNUInstallDirs)
 set(narrowfont_x11_font_dir ${CMAKE_INSTALL_DATADIR}/fonts/X11/misc)
-install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/consolefonts)
-install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz DESTINATION ${narrowfont_x11_font_dir})
+# Each size of the console and X11 fonts beside the other.
+install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz ${NARROWFONT_FONT_DIR}/narrowfont-8x16.psf.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/consolefonts)
+install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz ${NARROWFONT_FONT_DIR}/narrowfont-8x16.pcf.gz
+        DESTINATION ${narrowfont_x11_font_dir})
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.otb
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fonts/opentype/narrowfont)
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.ttf
@@ -119,7 +151,7 @@ install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.ttf
 # The web font, the BDF for font editors and the C header are files to copy into other
 # projects, not fonts for this system, so they stay out of fontconfig's directories.
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.woff2 ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-              ${NARROWFONT_FONT_DIR}/narrowfont.h
+              ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf ${NARROWFONT_FONT_DIR}/narrowfont.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/narrowfont)
 install(FILES data/fontconfig/69-narrowfont-bitmap.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)

@@ -1,8 +1,7 @@
 // `narrowfont --export`: what it writes, and what it refuses without leaving anything behind.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +18,8 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Listing(const fs::path& directory) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(directory))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -34,17 +34,20 @@ bool OneLine(const std::string& text) {
 
 TEST(Export, WritesEachFormatAsTheBuildDoes) {
   testing::ScratchDirectory scratch;
-  const std::pair<const char*, const char*> formats[] = {
-      {"bdf", "narrowfont.bdf"}, {"header", "narrowfont.h"}, {"specimen", "narrowfont-specimen.png"}};
+  const std::pair<const char*, const char*> formats[] = {{"bdf", "narrowfont.bdf"},
+                                                         {"header", "narrowfont.h"},
+                                                         {"specimen", "narrowfont-specimen.png"}};
   for (const auto& [format, name] : formats) {
     const fs::path file = scratch.path() / name;
     const testing::CommandResult result = Export(format, file.string());
     EXPECT_EQ(result.exit_status, 0) << format << ": " << result.errors;
     EXPECT_EQ(result.output + result.errors, "") << format;
-    EXPECT_EQ(testing::ReadFileBytes(file), testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / name))
+    EXPECT_EQ(testing::ReadFileBytes(file),
+              testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / name))
         << format;
     // A new file gets the permissions the umask allows, not those of a private temporary file.
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read) << format;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_read, fs::perms::others_read)
+        << format;
   }
 }
 
@@ -83,7 +86,7 @@ TEST_P(ExportRefusal, OneLineNonZeroStatusAndNoFileLeft) {
   testing::ScratchDirectory scratch;
   const fs::path inside = scratch.path() / "inside";
   fs::create_directory(inside);
-  const std::string file = refusal.file[0] == '/'   ? std::string(refusal.file)
+  const std::string file = refusal.file[0] == '/'    ? std::string(refusal.file)
                            : refusal.file[0] == '\0' ? inside.string()
                                                      : (inside / refusal.file).string();
   const testing::CommandResult result = Export(refusal.format, file);
@@ -97,7 +100,9 @@ TEST_P(ExportRefusal, OneLineNonZeroStatusAndNoFileLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInput, ExportRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(Export, ANonRootUserCannotWriteIntoAReadOnlyDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory; /proc stands in above";
@@ -112,8 +117,9 @@ TEST(Export, ANonRootUserCannotWriteIntoAReadOnlyDirectory) {
 
 // The README shows docs/narrowfont-specimen.png; it must be the program's current sheet.
 TEST(Export, TheReadmesSpecimenIsTheProgramsOwn) {
-  EXPECT_EQ(testing::ReadFileBytes(fs::path(NARROWFONT_SOURCE_DIR) / "docs/narrowfont-specimen.png"),
-            testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / "narrowfont-specimen.png"))
+  EXPECT_EQ(
+      testing::ReadFileBytes(fs::path(NARROWFONT_SOURCE_DIR) / "docs/narrowfont-specimen.png"),
+      testing::ReadFileBytes(fs::path(NARROWFONT_FONT_DIR) / "narrowfont-specimen.png"))
       << "run: build/narrowfont --export specimen docs/narrowfont-specimen.png";
 }
 
