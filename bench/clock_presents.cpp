@@ -38,8 +38,8 @@ class CountingFrontEnd : public narrowfont::FrontEnd {
     ++passes;
     return inner_.ShowFrame(screen, changed);
   }
-  std::optional<narrowfont::KeyEvent> TakeKey(bool may_idle) override {
-    return inner_.TakeKey(may_idle);
+  std::optional<narrowfont::KeyEvent> TakeKey(std::optional<narrowfont::WakeTime> wake_by) override {
+    return inner_.TakeKey(wake_by);
   }
 
  private:

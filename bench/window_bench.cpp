@@ -81,7 +81,7 @@ void BM_PresentChangedFrame(benchmark::State& state) {
   }
   // Shows the window with the program's first frame, which makes the scaled texture once.
   window.ShowFrame(EgaScreen, true);
-  while (window.TakeKey(false)) {
+  while (window.TakeKey(std::nullopt)) {
   }
   for (auto _ : state) {
     FlipClockPixel();

@@ -26,7 +26,8 @@ packages_of() {
     # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
     # page's library (a node that brought its own npm needs no Debian one).
     web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;
-    web-test) echo "chromium" ;;
+    # The page is tested in both engines: Chromium and Firefox ESR.
+    web-test) echo "chromium firefox-esr" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

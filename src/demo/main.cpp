@@ -14,7 +14,7 @@
 #include "font_files/export_font_file.h"
 #include "platform/front_end.h"
 #include "platform/terminal/terminal_front_end.h"
-#include "platform/window/window_front_end.h"
+#include "platform/window/window_factory.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
@@ -94,10 +94,11 @@ int main(int argc, char** argv) {
   }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
-  narrowfont::WindowFrontEnd window(Say, WindowOptionsOf(command.settings), TellSaved);
+  const auto window =
+      narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal;
   std::vector<narrowfont::FrontEnd*> front_ends;
-  if (!command.settings.terminal) front_ends.push_back(&window);
+  if (!command.settings.terminal) front_ends.push_back(window.get());
   if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
   const narrowfont::RunOutcome outcome =
       narrowfont::RunProgram(command.settings, [&] { RunOnFirst(front_ends); });

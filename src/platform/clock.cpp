@@ -41,4 +41,13 @@ std::string TimeOfDay() {
   return FormatClockTime(LocalClockTime(now.tv_sec));
 }
 
+// Both clocks are read back to back; the steady one carries the wait, so that a wait begun
+// before the system clock is set still ends.
+std::chrono::steady_clock::time_point NextTimeOfDayChange() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto steady_now = std::chrono::steady_clock::now();
+  return steady_now + std::chrono::nanoseconds(1'000'000'000 - now.tv_nsec);
+}
+
 }  // namespace narrowfont

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -22,5 +23,10 @@ ClockTime LocalClockTime(std::time_t moment);
 // The time TimeOfDay tells: the system's local time, unless a test or benchmark puts a source of
 // its own in its place. nullptr goes back to the system's.
 void SetTimeSource(std::function<ClockTime()> source);
+
+// The moment, on the monotonic clock, when TimeOfDay's text can next change: the system clock's
+// next whole second. A program with nothing else to do can sleep until then. With a source of
+// its own in place, the same moment: such a source is read when the program wakes anyway.
+std::chrono::steady_clock::time_point NextTimeOfDayChange();
 
 }  // namespace narrowfont

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <deque>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/screen/text_font.h"
@@ -101,6 +106,68 @@ TEST_F(ServicesTest, PollKeyHandsOutWaitingKeysOnceAndOtherwiseNothing) {
   EXPECT_EQ(PollKey(), "x");
   EXPECT_EQ(PollKey(), std::string("\0;", 2));
   EXPECT_EQ(PollKey(), "");
+}
+
+// Remembers how long each TakeKey was allowed to wait.
+class WaitRecordingFrontEnd : public FrontEnd {
+ public:
+  void EnterGraphics() override {}
+  void LeaveGraphics() override {}
+  bool ShowFrame(const Screen&, bool) override { return true; }
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override {
+    waits.push_back(wake_by);
+    if (keys.empty()) return std::nullopt;
+    const KeyEvent key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+
+  std::deque<KeyEvent> keys;
+  std::vector<std::optional<WakeTime>> waits;
+};
+
+class PollKeyWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallFrontEnd(&front_end_); }
+  void TearDown() override {
+    SetIdleWhileWaiting(true);
+    InstallFrontEnd(nullptr);
+  }
+  WaitRecordingFrontEnd front_end_;
+};
+
+TEST_F(PollKeyWaitTest, AnIdlePollMaySleepUntilTheClocksNextSecondAndNoLonger) {
+  const timespec before = [] {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+  }();
+  const auto steady_before = std::chrono::steady_clock::now();
+  EXPECT_EQ(PollKey(), "");
+  ASSERT_EQ(front_end_.waits.size(), 1u);
+  ASSERT_TRUE(front_end_.waits[0].has_value());
+  const WakeTime wake = *front_end_.waits[0];
+  EXPECT_GT(wake, steady_before);
+  EXPECT_LE(wake - steady_before, std::chrono::seconds(1));
+  // Waking then finds the clock on a new second: the text can have changed.
+  std::this_thread::sleep_until(wake);
+  timespec after{};
+  clock_gettime(CLOCK_REALTIME, &after);
+  EXPECT_GT(after.tv_sec, before.tv_sec);
+}
+
+TEST_F(PollKeyWaitTest, ABusyPollAndTheReadsAfterAModifierDoNotWait) {
+  front_end_.keys = {KeyEvent{PcKey::kShiftLeft, {}, 0}, TypedKey(U'q')};
+  EXPECT_EQ(PollKey(), "q");
+  ASSERT_EQ(front_end_.waits.size(), 2u);
+  EXPECT_TRUE(front_end_.waits[0].has_value());
+  EXPECT_FALSE(front_end_.waits[1].has_value()) << "one poll sleeps at most once";
+
+  SetIdleWhileWaiting(false);
+  front_end_.waits.clear();
+  EXPECT_EQ(PollKey(), "");
+  ASSERT_EQ(front_end_.waits.size(), 1u);
+  EXPECT_FALSE(front_end_.waits[0].has_value());
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
-// The web page in headless Chromium, served from 127.0.0.1: the frame pixel for pixel against
-// the headless platform's, the clock under a controlled clock, the keys that end it and those
-// that do not, the saved PNG against the desktop's, and the error a damaged text ends with.
+// The web page in a headless browser (Chromium or Firefox, browser.mjs), served from 127.0.0.1:
+// the frame pixel for pixel against the headless platform's, the clock under a controlled clock,
+// the keys that end it and those that do not, the saved PNG against the desktop's, and the error a
+// damaged text ends with.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { canvasPixels, height, openSite, waitForState, width } from './page_driver.mjs';
+import { engineName } from './browser.mjs';
+import { canvasPixels, downloaded, height, openSite, waitForState, width } from './page_driver.mjs';
 
+const engine = engineName();
 const webDir = process.env.NARROWFONT_WEB_DIR;
 const testPagesDir = process.env.NARROWFONT_WEB_TEST_PAGES_DIR;
 const expectedFrameTool = process.env.NARROWFONT_EXPECTED_FRAME;
@@ -133,28 +136,22 @@ describe('the demonstration page', () => {
   test('saves the exact PNG the desktop writes', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
-    const downloads = join(work, 'downloads');
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     await page.click('#save');
-    let files = [];
-    for (let i = 0; i < 100 && !files.includes('narrowfont_0001.png'); ++i) {
-      await sleep(50);
-      try { files = readdirSync(downloads); } catch { files = []; }
-    }
-    const saved = readFileSync(join(downloads, 'narrowfont_0001.png'));
+    const saved = await downloaded(site.browser, 'narrowfont_0001.png');
     assert.ok(saved.equals(expectedPng('12:34:56')),
               `the page saved ${saved.length} bytes, the desktop writes ${expectedPng('12:34:56').length}`);
     await waitForState(page, 'running');  // the button is no key: the demonstration goes on
     await page.close();
   });
 
+  // WebDriver's keys, which drive Firefox, have no CapsLock.
+  const modifiers = ['Shift', 'Control', 'Alt', 'Meta', ...(engine === 'chromium' ? ['CapsLock'] : [])];
   const endingKeys = ['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'];
   for (const key of endingKeys) {
-    test(`ends on ${key} after Shift, Control, Alt and CapsLock alone left it running`, async () => {
+    test(`ends on ${key} after ${modifiers.join(', ')} alone left it running`, async () => {
       const page = await site.open();
       await waitForState(page, 'running');
-      for (const modifier of ['Shift', 'Control', 'Alt', 'CapsLock']) {
+      for (const modifier of modifiers) {
         await page.keyboard.press(modifier);
       }
       const framesBefore = await page.evaluate(() => document.documentElement.dataset.frames);

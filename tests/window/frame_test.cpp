@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/picture/ega_palette.h"
-#include "platform/window/window_front_end.h"
+#include "platform/screen/ega_palette.h"
+#include "platform/window/picture_geometry.h"
 
 namespace narrowfont {
 namespace {

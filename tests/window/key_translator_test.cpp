@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/window_front_end.h"
+#include "platform/window/sdl_keys.h"
 
 namespace narrowfont {
 namespace {

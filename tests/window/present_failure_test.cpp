@@ -95,7 +95,7 @@ TEST_F(PresentFailure, ATextureLostWithTheDeviceIsToldOnceAndMadeAgainLater) {
   SDL_Event reset{};
   reset.type = SDL_RENDER_DEVICE_RESET;
   SDL_PushEvent(&reset);
-  EXPECT_FALSE(window_.TakeKey(false)) << "the reset is no key";
+  EXPECT_FALSE(window_.TakeKey(std::nullopt)) << "the reset is no key";
   // Unchanged, but the window needs the picture again after the reset.
   EXPECT_FALSE(OfferLater(false));
   EXPECT_FALSE(OfferLater(true));

@@ -15,7 +15,7 @@ bool HeadlessFrontEnd::ShowFrame(const Screen&, bool changed) {
   return true;
 }
 
-std::optional<KeyEvent> HeadlessFrontEnd::TakeKey(bool) {
+std::optional<KeyEvent> HeadlessFrontEnd::TakeKey(std::optional<WakeTime>) {
   ++polls_;
   if (keys_.empty()) return std::nullopt;
   if (keys_.front().empty_polls > 0) {

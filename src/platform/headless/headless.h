@@ -18,7 +18,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void EnterGraphics() override;
   void LeaveGraphics() override;
   bool ShowFrame(const Screen& screen, bool changed) override;
-  std::optional<KeyEvent> TakeKey(bool may_idle) override;
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   bool graphics_shown() const { return graphics_shown_; }
   long polls() const { return polls_; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 
 namespace narrowfont {
 namespace {

@@ -117,10 +117,10 @@ void TerminalFrontEnd::ReadKeys(int timeout_ms) {
   }
 }
 
-std::optional<KeyEvent> TerminalFrontEnd::TakeKey(bool may_idle) {
+std::optional<KeyEvent> TerminalFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   if (const int signal_number = TerminalSession::EndSignal()) EndBy(signal_number);
   if (!session_.open()) return std::nullopt;
-  if (keys_.empty()) ReadKeys(may_idle ? kIdleWaitMs : 0);
+  if (keys_.empty()) ReadKeys(wake_by ? kIdleWaitMs : 0);
   if (const int signal_number = TerminalSession::EndSignal()) EndBy(signal_number);
   // A terminal that went away hung up on the program, whether or not SIGHUP came.
   if (session_.gone()) EndBy(SIGHUP);

@@ -30,7 +30,7 @@ class TerminalFrontEnd : public FrontEnd {
   void EnterGraphics() override;
   void LeaveGraphics() override;
   bool ShowFrame(const Screen& screen, bool changed) override;
-  std::optional<KeyEvent> TakeKey(bool may_idle) override;
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
  private:
   void ChoosePicture();

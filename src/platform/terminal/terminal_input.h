@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
+#include "platform/pc_keyboard.h"
 
 namespace narrowfont {
 

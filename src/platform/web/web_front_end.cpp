@@ -5,8 +5,9 @@
 #include <array>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/front_end.h"
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "platform/web/browser_keys.h"
@@ -103,12 +104,12 @@ bool WebFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   return true;
 }
 
-std::optional<KeyEvent> WebFrontEnd::TakeKey(bool may_idle) {
+std::optional<KeyEvent> WebFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   char code[32];
   char key[32];
   std::uint32_t character = 0;
   int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
-  if (flags == 0 && may_idle) {
+  if (flags == 0 && wake_by) {
     // Nothing waiting: the browser paints the frame and delivers keys meanwhile.
     PagePause();
     flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);

@@ -19,7 +19,7 @@ class WebFrontEnd : public FrontEnd {
   void EnterGraphics() override;
   void LeaveGraphics() override;
   bool ShowFrame(const Screen& screen, bool changed) override;
-  std::optional<KeyEvent> TakeKey(bool may_idle) override;
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   // After the program: the text display with what the program wrote to its error stream and a
   // line with its exit status, as a PC's text screen showed them after a program ended.

@@ -1,5 +1,6 @@
 #include "platform/window/display_diagnosis.h"
 
+#include <SDL_stdinc.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/window/held_stderr.h"
 
@@ -67,6 +69,28 @@ int ReportLostDisplay(Display* display) {
   }
   // Xlib ends the program with status 1 when this returns.
   return 0;
+}
+
+const char* EnvironmentOrUnset(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0' ? value : "unset";
+}
+
+// Whether SDL_VIDEODRIVER, a list of names separated by commas, names `driver`.
+bool AskedForByName(std::string_view driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  // Built by appending: GCC 12 warns falsely about "," + std::string(...).
+  std::string names(1, ',');
+  names.append(asked != nullptr ? asked : "").append(1, ',');
+  std::string name(1, ',');
+  name.append(driver).append(1, ',');
+  return SDL_strcasestr(names.c_str(), name.c_str()) != nullptr;
+}
+
+// Whether SDL may have tried X11, as SDL_VIDEODRIVER allows.
+bool MayUseX11() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked == nullptr || *asked == '\0' || AskedForByName("x11");
 }
 
 }  // namespace
@@ -132,6 +156,38 @@ LostXDisplayReport::LostXDisplayReport(const Notice& notice) {
 LostXDisplayReport::~LostXDisplayReport() {
   XSetIOErrorHandler(previous_);
   lost_display_notice = nullptr;
+}
+
+NoDisplay NoDisplayBecause(std::string_view reason) {
+  const std::string where = std::string("DISPLAY ") + EnvironmentOrUnset("DISPLAY") +
+                            ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked != '\0') {
+    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " + asked + " found no display; " +
+                     where + "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
+  }
+  return NoDisplay(std::string(reason) + " (" + where +
+                   "; set one of them to a running desktop session)");
+}
+
+NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && MayUseX11()) why = WhyTheXDisplayFails();
+  if (!why.empty()) return NoDisplay(passed_over + why);
+  return NoDisplayBecause(passed_over + sdl_reason);
+}
+
+NoDisplay NoWindowOn(const char* driver, const std::string& sdl_reason) {
+  std::string why = WhenDescriptorsRanShort();
+  if (why.empty() && driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+    why = WhyNoRendererOnX();
+  }
+  if (why.empty()) why = "no renderer works on this display: " + sdl_reason;
+  return NoDisplay(why);
+}
+
+bool IsUnwantedInvisibleDriver(std::string_view driver) {
+  return IsWindowlessDriver(driver) && !AskedForByName(driver);
 }
 
 }  // namespace narrowfont

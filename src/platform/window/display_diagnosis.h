@@ -28,6 +28,19 @@ std::string WhenDescriptorsRanShort();
 // SDL's video drivers that show nothing anywhere: the program runs, but no one sees it.
 bool IsWindowlessDriver(std::string_view driver);
 
+// The line for a window that did not open, naming what the user can change: SDL_VIDEODRIVER
+// first when it was set, since then it alone chose where SDL looked, whatever DISPLAY and
+// WAYLAND_DISPLAY say.
+NoDisplay NoDisplayBecause(std::string_view reason);
+// SDL has found no display: the reason that points the right way, if one is known; else the
+// general one, which asks for a display. `passed_over` goes first: what was tried and left.
+NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason);
+// The display answered, but the window could not be made or drawn in.
+NoDisplay NoWindowOn(const char* driver, const std::string& sdl_reason);
+// Debian's SDL falls back to drivers that draw nowhere when no display answers, and the clock
+// would then wait for ever for a key that cannot come. They count only when asked for by name.
+bool IsUnwantedInvisibleDriver(std::string_view driver);
+
 // While one lives, an X server that goes away (killed, the connection cut) ends the program with
 // its own line through `notice`, naming the display and the reason, and status 1, instead of
 // Xlib's unnamed one. The previous handler comes back when it goes.
