@@ -1,6 +1,6 @@
 // kbd reads both sizes of the console font: the Unicode table lists what it should and survives
 // being stripped and added again byte for byte. The console itself shows them in a virtual
-// machine (console_vm_test).
+// machine (console_vm.py).
 #include <gtest/gtest.h>
 
 #include <filesystem>
