@@ -43,7 +43,7 @@ endif()
 set(NARROWFONT_FONT_FILES ON)
 
 # Every file `make fonts` writes into NARROWFONT_FONT_DIR, by name: the one list of them, for the
-# install rules, the tests and whatever links to them. `cmake --build --target font-list` prints it.
+# build, the web page's list below and whatever else links to them.
 set(NARROWFONT_FONT_FILE_NAMES
   narrowfont.bdf
   narrowfont.psf.gz
@@ -58,7 +58,39 @@ set(NARROWFONT_FONT_FILE_NAMES
   narrowfont-8x16.pcf.gz)
 list(TRANSFORM NARROWFONT_FONT_FILE_NAMES PREPEND ${NARROWFONT_FONT_DIR}/ OUTPUT_VARIABLE narrowfont_font_files)
 
-# What the program writes. It writes each file whole or not at all.
+# Where each file is used, one line each, as the web page offers them for download. A file
+# added above without its line here stops the configuration, so the page never lacks one.
+set(narrowfont_font_file_uses
+  "narrowfont.bdf=BDF 2.1 bitmap font: X11 applications, xterm, bitmap font editors"
+  "narrowfont.psf.gz=console font for the Linux text console (setfont narrowfont.psf.gz)"
+  "narrowfont.h=C header of the glyph columns, for microcontrollers and small displays"
+  "narrowfont-specimen.png=PNG sheet of all 224 glyphs with their codes"
+  "narrowfont.pcf.gz=PCF bitmap font for the X server's font path"
+  "narrowfont.ttf=TrueType outlines of the pixels, for desktop applications and office programs"
+  "narrowfont.otb=OpenType bitmap font, for Pango and GTK applications"
+  "narrowfont.woff2=web font for CSS @font-face, sharp at 8 px and its multiples"
+  "narrowfont-8x16.psf.gz=console font doubled, 8x16, for large screens (setfont narrowfont-8x16.psf.gz)"
+  "narrowfont-8x16.bdf=BDF 2.1 bitmap font doubled, pixel size 16: X11 on large screens, font editors"
+  "narrowfont-8x16.pcf.gz=PCF bitmap font doubled, pixel size 16, for the X server's font path")
+set(narrowfont_font_list "")
+foreach(file IN LISTS narrowfont_font_files)
+  get_filename_component(name ${file} NAME)
+  set(use "")
+  foreach(entry IN LISTS narrowfont_font_file_uses)
+    if(entry MATCHES "^([^=]+)=(.*)$" AND CMAKE_MATCH_1 STREQUAL name)
+      set(use "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  if(use STREQUAL "")
+    message(FATAL_ERROR "${name} has no line in narrowfont_font_file_uses (cmake/FontFiles.cmake)")
+  endif()
+  string(APPEND narrowfont_font_list "${file}\t${use}\n")
+endforeach()
+# The list the web page's build reads (make web passes it on as NARROWFONT_FONT_LIST).
+file(WRITE ${PROJECT_BINARY_DIR}/font-files.txt "${narrowfont_font_list}")
+
+# What the program writes. It writes each file whole or not at all; --force replaces the files
+# of the build before.
 foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
                                  "specimen;narrowfont-specimen.png")
   list(GET format_and_name 0 format)
@@ -66,7 +98,7 @@ foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
   add_custom_command(
     OUTPUT ${NARROWFONT_FONT_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NARROWFONT_FONT_DIR}
-    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name}
+    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name} --force
     DEPENDS narrowfont
     COMMENT "Writing ${name}"
     VERBATIM)
@@ -87,7 +119,7 @@ add_custom_command(
 # build gives the same bytes. The work directory keeps the plain PSF, which fontTools reads.
 foreach(size IN ITEMS "" "-8x16")
   if(size STREQUAL "")
-    set(write_psf narrowfont --export psf)
+    set(write_psf narrowfont --force --export psf)
     set(writer narrowfont)
   else()
     set(write_psf narrowfont_doubled_font psf)
@@ -129,9 +161,6 @@ add_custom_command(
   VERBATIM)
 
 add_custom_target(fonts ALL DEPENDS ${narrowfont_font_files})
-add_custom_target(font-list
-  COMMAND ${CMAKE_COMMAND} -E echo "${NARROWFONT_FONT_FILE_NAMES}"
-  VERBATIM)
 
 # Where Debian's font packages put theirs. fontconfig finds the OpenType and TrueType fonts under
 # share/fonts; setfont finds the console font by name in /usr/share/consolefonts; the X server

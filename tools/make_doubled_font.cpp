@@ -11,7 +11,7 @@
 #include "font/load_font.h"
 #include "font_files/bdf_writer.h"
 #include "font_files/psf_writer.h"
-#include "font_files/replace_file.h"
+#include "platform/files/whole_file.h"
 
 int main(int argc, char** argv) {
   constexpr int kScale = 2;
@@ -23,9 +23,11 @@ int main(int argc, char** argv) {
   narrowfont::LoadFont();
   const std::string bytes =
       format == "psf" ? narrowfont::WritePsfFont(kScale) : narrowfont::WriteBdfFont(kScale);
-  if (const auto reason = narrowfont::ReplaceFile(argv[2], bytes)) {
+  // A build step: the file of the build before is replaced.
+  if (const auto failure =
+          narrowfont::WriteWholeFile(argv[2], bytes, narrowfont::ExistingFile::kReplace)) {
     std::fprintf(stderr, "narrowfont_doubled_font: cannot write '%s': %s\n", argv[2],
-                 reason->c_str());
+                 failure->reason.c_str());
     return 1;
   }
   return 0;

@@ -1,5 +1,6 @@
 // `narrowfont --export`: what it writes, and what it refuses without leaving anything behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,14 +52,83 @@ TEST(Export, WritesEachFormatAsTheBuildDoes) {
   }
 }
 
-TEST(Export, ReplacesAnExistingFileWhole) {
+// An existing file is kept unless --force asks, first or last; a link is never written through.
+TEST(Export, KeepsAnExistingFileUnlessForcedAndNeverFollowsALink) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;  // FILE stands for the file's path
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"Kept", {"--export", "psf", "FILE"}, false},
+      {"ForcedLast", {"--export", "psf", "FILE", "--force"}, true},
+      {"ForcedFirst", {"--force", "--export", "psf", "FILE"}, true},
+  };
+  const std::string older = "an older file, longer than nothing";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDirectory scratch;
+    const fs::path file = scratch.path() / "font.psf";
+    { std::ofstream(file) << older; }
+    std::vector<std::string> command{NARROWFONT_PROGRAM};
+    for (const std::string& argument : c.arguments) {
+      command.push_back(argument == "FILE" ? file.string() : argument);
+    }
+    const testing::CommandResult result = testing::RunCommand(command);
+    EXPECT_EQ(result.exit_status, c.replaced ? 0 : 1) << result.errors;
+    if (c.replaced) {
+      EXPECT_EQ(testing::ReadFileBytes(file).substr(0, 4), std::string("\x72\xB5\x4A\x86", 4));
+      EXPECT_EQ(result.errors, "");
+    } else {
+      EXPECT_EQ(testing::ReadFileBytes(file), older);
+      EXPECT_TRUE(OneLine(result.errors)) << result.errors;
+      EXPECT_NE(result.errors.find("File exists (--force replaces it)"), std::string::npos)
+          << result.errors;
+    }
+    EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{"font.psf"});
+  }
+
+  // A name planted in a shared directory as a link to someone's file: that file stays as it was.
   testing::ScratchDirectory scratch;
-  const fs::path file = scratch.path() / "font.psf";
-  { std::ofstream(file) << "an older file, longer than nothing"; }
-  ASSERT_EQ(Export("psf", file.string()).exit_status, 0);
-  const std::string bytes = testing::ReadFileBytes(file);
-  EXPECT_EQ(bytes.substr(0, 4), std::string("\x72\xB5\x4A\x86", 4));
-  EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{"font.psf"});
+  const fs::path victim = scratch.path() / "system-file";
+  { std::ofstream(victim) << "root's own"; }
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(victim, scratch.path() / "font.bdf");
+  const testing::CommandResult result = testing::RunCommand(
+      {NARROWFONT_PROGRAM, "--export", "bdf", (scratch.path() / "font.bdf").string(), "--force"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.errors.find("symbolic link"), std::string::npos) << result.errors;
+  EXPECT_EQ(testing::ReadFileBytes(victim), "root's own");
+  EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(fs::is_symlink(scratch.path() / "font.bdf"));
+}
+
+// The longest name a directory takes, standard output as "-", and a size limit (ulimit -f) that
+// the program meets as a failed write rather than dying of SIGXFSZ.
+TEST(Export, TakesTheLongestNameAndStandardOutputAndReportsASizeLimit) {
+  testing::ScratchDirectory scratch;
+  const fs::path longest = scratch.path() / (std::string(251, 'f') + ".bdf");
+  const testing::CommandResult named = Export("bdf", longest.string());
+  EXPECT_EQ(named.exit_status, 0) << named.errors;
+  const std::string bdf = testing::ReadFileBytes(longest);
+  EXPECT_TRUE(bdf.starts_with("STARTFONT 2.1\n"));
+
+  const testing::CommandResult streamed = Export("bdf", "-");
+  EXPECT_EQ(streamed.exit_status, 0) << streamed.errors;
+  EXPECT_EQ(streamed.output, bdf);
+
+  fs::remove(longest);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;  // the BDF is several times larger
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const testing::CommandResult limited = Export("bdf", longest.string());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(limited.exit_status, 1) << "-1: killed, by SIGXFSZ";
+  EXPECT_TRUE(OneLine(limited.errors)) << limited.errors;
+  EXPECT_NE(limited.errors.find("File too large"), std::string::npos) << limited.errors;
+  EXPECT_EQ(Listing(scratch.path()), std::vector<std::string>{});
 }
 
 struct RefusalCase {

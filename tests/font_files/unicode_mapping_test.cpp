@@ -10,25 +10,12 @@
 #include <string>
 
 #include "font_files/run_command.h"
+#include "platform/utf8.h"
 
 namespace narrowfont {
 namespace {
 
 constexpr char32_t kHouse = 0x2302;
-
-// UTF-8 text as code points.
-std::u32string DecodeUtf8(const std::string& text) {
-  std::u32string characters;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? byte : byte & (0x7F >> length);
-    for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    characters += c;
-    i += static_cast<std::size_t>(length);
-  }
-  return characters;
-}
 
 TEST(UnicodeMapping, AgreesWithGlibcsIbm437) {
   iconv_t converter = iconv_open("UTF-32LE", "IBM437");

@@ -8,6 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { PNG } from 'pngjs';
 
 import { engineName } from './browser.mjs';
 import { canvasPixels, downloaded, height, openSite, waitForState, width } from './page_driver.mjs';
@@ -87,24 +88,97 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// The ink of each letter of the line of 160 "A"s (frame rows 103 to 110) in a screenshot of the
+// page: the brightness of the screen pixels over the letter's 4x8 cell, each weighted by the share
+// of it the cell covers, against the letter's ink in the frame. Returns the spread of those
+// ratios, their standard deviation over their mean: 0 for letters all of one weight.
+function letterInkSpread(png, box, frame) {
+  const { data, width: shotWidth } = PNG.sync.read(png);
+  const brightness = (x, y) => {
+    const at = 4 * (y * shotWidth + x);
+    return (data[at] + data[at + 1] + data[at + 2]) / 3;
+  };
+  const scaleX = box.width / width;
+  const scaleY = box.height / height;
+  // The ink over [x0, x1) x [y0, y1) of the screenshot, fractional bounds included.
+  const ink = (x0, x1, y0, y1) => {
+    let sum = 0;
+    for (let y = Math.floor(y0); y < Math.ceil(y1); ++y) {
+      const wy = Math.min(y + 1, y1) - Math.max(y, y0);
+      for (let x = Math.floor(x0); x < Math.ceil(x1); ++x) {
+        sum += brightness(x, y) * wy * (Math.min(x + 1, x1) - Math.max(x, x0));
+      }
+    }
+    return sum;
+  };
+  const ratios = [];
+  for (let letter = 0; letter < width / 4; ++letter) {
+    let expected = 0;
+    for (let y = 103; y < 111; ++y) {
+      for (let x = 4 * letter; x < 4 * letter + 4; ++x) {
+        const colour = palette.subarray(3 * frame[y * width + x], 3 * frame[y * width + x] + 3);
+        expected += (colour[0] + colour[1] + colour[2]) / 3;
+      }
+    }
+    if (expected === 0) continue;
+    const x0 = box.x + 4 * letter * scaleX;
+    const y0 = box.y + 103 * scaleY;
+    ratios.push(ink(x0, x0 + 4 * scaleX, y0, y0 + 8 * scaleY) / (expected * scaleX * scaleY));
+  }
+  assert.ok(ratios.length > 150, `${ratios.length} letters in the line`);
+  const mean = ratios.reduce((a, b) => a + b) / ratios.length;
+  const variance = ratios.reduce((a, b) => a + (b - mean) ** 2, 0) / ratios.length;
+  return Math.sqrt(variance) / mean;
+}
+
+describe('the picture at every size', () => {
+  for (const [viewportWidth, viewportHeight] of [[1366, 768], [1920, 1080]]) {
+    for (const deviceScaleFactor of [1, 1.25]) {
+      const name = `${viewportWidth}x${viewportHeight} at ${deviceScaleFactor}`;
+      test(`every letter of a line keeps its weight at ${name} device pixels a CSS pixel`,
+           async (t) => {
+        const viewport = { width: viewportWidth, height: viewportHeight, deviceScaleFactor };
+        const page = await site.open({ frozenAt: momentOf('12:34:56'), viewport });
+        await waitForState(page, 'running');
+        await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+        await sleep(200);
+        const box = await page.$eval('#screen', (canvas) => {
+          const { x, y, width, height } = canvas.getBoundingClientRect();
+          return { x: x * devicePixelRatio, y: y * devicePixelRatio,
+                   width: width * devicePixelRatio, height: height * devicePixelRatio };
+        });
+        const spread = letterInkSpread(await page.screenshot(), box, expectedAttributes('12:34:56'));
+        t.diagnostic(`letter ink: standard deviation ${(spread * 100).toFixed(2)} % of the mean`);
+        assert.ok(spread <= 0.04, `the letters' ink varies by ${(spread * 100).toFixed(1)} %`);
+        await page.close();
+      });
+    }
+  }
+});
+
 describe('the demonstration page', () => {
-  test('shows the headless frame of the same time, every pixel, on a 640x350 canvas at 4:3',
+  test('shows the headless frame of the same time, every pixel, at 4:3 in device pixels',
        async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
     await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
     // 4:3 and inside the window, whether the window is wide or tall.
-    for (const viewport of [{ width: 960, height: 720 }, { width: 480, height: 900 }]) {
+    // 4:3 and inside the window, whether the window is wide or tall, its canvas as many pixels
+    // as the device shows.
+    for (const viewport of [{ width: 1024, height: 700, deviceScaleFactor: 1 },
+                            { width: 480, height: 900, deviceScaleFactor: 1.5 }]) {
       await page.setViewport(viewport);
+      await sleep(100);  // the canvas follows its box after layout
       const shape = await page.$eval('#screen', (canvas) => {
         const box = canvas.getBoundingClientRect();
-        return { width: canvas.width, height: canvas.height,
-                 ratio: Math.round(box.width / box.height * 1000) / 1000,
-                 fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
-                 rendering: getComputedStyle(canvas).imageRendering };
+        const near = (a, b) => Math.abs(a - b) <= 1;
+        return { devicePixels: near(canvas.width, box.width * devicePixelRatio) &&
+                               near(canvas.height, box.height * devicePixelRatio),
+                 ratio: Math.round(box.width / box.height * 100) / 100,
+                 fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight };
       });
-      assert.deepEqual(shape, { width, height, ratio: 1.333, fits: true, rendering: 'pixelated' },
+      assert.deepEqual(shape, { devicePixels: true, ratio: 1.33, fits: true },
                        JSON.stringify(viewport));
     }
     assert.deepEqual(page.problems, []);

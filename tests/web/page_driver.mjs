@@ -29,7 +29,8 @@ export async function openSite(folder) {
     server,
     browser,
     // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts.
-    async open({ timeZone = 'UTC', frozenAt = null, viewport = { width: 960, height: 720 } } = {}) {
+    async open({ timeZone = 'UTC', frozenAt = null,
+                 viewport = { width: 960, height: 720, deviceScaleFactor: 2 } } = {}) {
       const page = await browser.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
@@ -56,16 +57,28 @@ export async function waitForState(page, state, timeout = 10000) {
                              { timeout }, state);
 }
 
-// The canvas's pixels, 1:1, as RGBA.
+// The frame's pixels as the canvas shows them, RGBA: for each EGA pixel the device pixel at the
+// middle of its block, which lies wholly inside the block where blocks are at least 2 device
+// pixels wide and tall (the default viewport's device pixel ratio of 2 sees to that).
 export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
-  const base64 = await page.evaluate((x, y, w, h) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+  const base64 = await page.evaluate((x, y, w, h, frameWidth, frameHeight) => {
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = new Uint8Array(w * h * 4);
+    for (let j = 0; j < h; ++j) {
+      const row = Math.floor((y + j + 0.5) * canvas.height / frameHeight);
+      for (let i = 0; i < w; ++i) {
+        const column = Math.floor((x + i + 0.5) * canvas.width / frameWidth);
+        data.set(shown.subarray(4 * (row * canvas.width + column), 4 * (row * canvas.width + column) + 4),
+                 4 * (j * w + i));
+      }
+    }
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000) {
       text += String.fromCharCode(...data.subarray(i, i + 0x8000));
     }
     return btoa(text);
-  }, x, y, w, h);
+  }, x, y, w, h, width, height);
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 

@@ -6,7 +6,8 @@ var narrowfontPage = (function () {
   const width = 640;
   const height = 350;
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  const view = narrowfontScale.attach(canvas, width, height);
+  const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const output = document.getElementById('output');
   const statusLine = document.getElementById('status');
   const saveButton = document.getElementById('save');
@@ -31,6 +32,12 @@ var narrowfontPage = (function () {
   // scrolling, no find-as-you-type). Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
     if (!takingKeys) return;
+    // A key typed into one of the page's controls (the type tester's text box and choices, a
+    // button, a link) is the control's, and Tab and Shift+Tab move between them: the page stays
+    // usable with the keyboard alone while the demonstration runs.
+    const control = event.target instanceof Element &&
+      event.target.closest('input, textarea, select, button, a[href]');
+    if (control || event.key === 'Tab') return;
     event.preventDefault();
     const characters = [...event.key];
     keys.push({
@@ -47,8 +54,7 @@ var narrowfontPage = (function () {
   });
 
   function clearCanvas() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
+    view.show(black);
   }
 
   saveButton.addEventListener('click', async () => {
@@ -80,8 +86,7 @@ var narrowfontPage = (function () {
     present(memory, rgba, frameAttributes) {
       heap = memory;
       attributes = frameAttributes;
-      const pixels = new Uint8ClampedArray(memory.buffer, rgba, width * height * 4);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4));
       if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
       state.frames = framesShown;
     },

@@ -1,0 +1,118 @@
+'use strict';
+// "Try the font": the visitor's own text in the font, drawn by the program itself
+// (narrowfont_draw_sample, the font sample that --render writes) on a canvas of its own, shown
+// with sharp pixels, saved as the indexed PNG the desktop writes. The program calls back for the
+// text and with the picture as `narrowfontTryFont`.
+var narrowfontTryFont = (function () {
+  const colourNames = [
+    'black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
+    'dark grey', 'light blue', 'light green', 'light cyan', 'light red', 'light magenta',
+    'yellow', 'white',
+  ];
+  const textBox = document.getElementById('sample-text');
+  const pitchChoice = document.getElementById('sample-pitch');
+  const inkChoice = document.getElementById('sample-ink');
+  const paperChoice = document.getElementById('sample-paper');
+  const monitorChoice = document.getElementById('sample-monitor');
+  const canvas = document.getElementById('sample');
+  const context = canvas.getContext('2d', { alpha: false });
+  const statusLine = document.getElementById('sample-status');
+  const saveButton = document.getElementById('sample-save');
+  const state = document.documentElement.dataset;
+  let ready = false;
+  let shown = null;  // the picture on the canvas: { pixels, width, height, palette }
+
+  for (const [choice, chosen] of [[inkChoice, 15], [paperChoice, 0]]) {
+    colourNames.forEach((name, colour) => choice.add(new Option(`${colour} ${name}`, colour)));
+    choice.value = chosen;
+  }
+
+  // Each EGA pixel a block of whole device pixels, the largest that lets the sample fit the
+  // width it has; 48:35 taller than wide when shown as the monitor showed it.
+  function fitCanvas() {
+    if (!shown) return;
+    const ratio = window.devicePixelRatio || 1;
+    const room = canvas.parentElement.clientWidth * ratio;
+    const block = Math.max(1, Math.floor(room / shown.width));
+    const tall = monitorChoice.checked ? 48 / 35 : 1;
+    canvas.style.width = `${shown.width * block / ratio}px`;
+    canvas.style.height = `${Math.round(shown.height * block * tall) / ratio}px`;
+  }
+
+  function tell(replaced, cut) {
+    const parts = [];
+    if (replaced > 0) {
+      parts.push(replaced === 1 ? '1 character the font lacks is shown as "?".'
+                                : `${replaced} characters the font lacks are shown as "?".`);
+    }
+    if (cut) parts.push('Only the first 43 lines and 640 pixels of each line fit the screen.');
+    statusLine.textContent = parts.join(' ');
+  }
+
+  function draw() {
+    if (!ready) return;
+    try {
+      Module._narrowfont_draw_sample(Number(pitchChoice.value), Number(inkChoice.value),
+                                     Number(paperChoice.value));
+    } catch (error) {
+      statusLine.textContent = 'The sample cannot be drawn: ' + error.message;
+    }
+  }
+
+  for (const control of [textBox, pitchChoice, inkChoice, paperChoice]) {
+    control.addEventListener('input', draw);
+  }
+  monitorChoice.addEventListener('change', fitCanvas);
+  window.addEventListener('resize', fitCanvas);
+
+  saveButton.addEventListener('click', async () => {
+    if (!shown) return;
+    const png = await narrowfontPng.encode(shown.pixels, shown.width, shown.height, shown.palette,
+                                           monitorChoice.checked);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    link.download = 'narrowfont-sample.png';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  // Drawn as soon as the program's module is there, before its main sequence shows anything.
+  const initialized = Module.onRuntimeInitialized;
+  Module.onRuntimeInitialized = () => {
+    initialized?.();
+    ready = true;
+    draw();
+  };
+
+  return {
+    text() {
+      return textBox.value;
+    },
+    show(pixels, width, height, replaced, cut, paletteRgb) {
+      tell(replaced, cut);
+      state.sampleReplaced = replaced;
+      saveButton.disabled = width === 0;
+      if (width === 0) {
+        shown = null;
+        canvas.hidden = true;
+        if (statusLine.textContent === '') statusLine.textContent = 'Type some text above.';
+        state.sample = 'empty';
+        state.samples = Number(state.samples ?? 0) + 1;
+        return;
+      }
+      shown = { pixels, width, height, palette: paletteRgb };
+      canvas.width = width;
+      canvas.height = height;
+      canvas.hidden = false;
+      const rgba = new Uint8ClampedArray(width * height * 4);
+      pixels.forEach((attribute, i) => {
+        rgba.set(paletteRgb.subarray(3 * attribute, 3 * attribute + 3), 4 * i);
+        rgba[4 * i + 3] = 255;
+      });
+      context.putImageData(new ImageData(rgba, width, height), 0, 0);
+      fitCanvas();
+      state.sample = `${width}x${height}`;
+      state.samples = Number(state.samples ?? 0) + 1;
+    },
+  };
+})();
