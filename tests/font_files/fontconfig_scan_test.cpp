@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "font_files/case_name.h"
 #include "font_files/expected_font.h"
 #include "font_files/run_command.h"
 
@@ -77,11 +78,7 @@ TEST_P(FontconfigScan, FamilySizeSpacingAndCoverage) {
 
 INSTANTIATE_TEST_SUITE_P(FontFiles, FontconfigScan, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ScanCase>& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testing::CaseName(info.param.file);
                          });
 
 }  // namespace

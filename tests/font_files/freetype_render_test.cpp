@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "font_files/case_name.h"
 #include "font_files/expected_font.h"
 #include "font_files/unicode_mapping.h"
 
@@ -67,11 +68,8 @@ std::vector<RenderCase> AllCases() {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<RenderCase>& info) {
-  std::string file = info.param.font.file;
-  for (char& c : file) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return file + "_" + info.param.mode.name + "_" + std::to_string(info.param.pixel_size) + "px";
+  return testing::CaseName(info.param.font.file) + "_" + info.param.mode.name + "_" +
+         std::to_string(info.param.pixel_size) + "px";
 }
 
 class FreeTypeRender : public ::testing::TestWithParam<RenderCase> {

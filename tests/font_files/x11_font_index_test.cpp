@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "font_files/case_name.h"
 #include "font_files/run_command.h"
 
 namespace narrowfont {
@@ -55,11 +56,7 @@ TEST_P(X11FontIndex, MkfontdirNamesEachSizeAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(FontFiles, X11FontIndex, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<IndexCase>& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testing::CaseName(info.param.file);
                          });
 
 }  // namespace
