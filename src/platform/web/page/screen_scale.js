@@ -10,6 +10,8 @@
 //   const view = narrowfontScale.attach(canvas, 640, 350);
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
 //   view.picture()          // the picture last shown, RGBA
+//   view.detach()           // stops following the canvas's size, before a picture of another
+//                           // size is attached to the same canvas
 var narrowfontScale = (function () {
   // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
   // covers and the share of it that pixel covers (the rest is the next one's). A device pixel
@@ -109,8 +111,10 @@ var narrowfontScale = (function () {
     fit();
     // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
     // resize the CSS box, and not every browser then reports the device box anew.
+    let attached = true;
     const watchRatio = () => {
       matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+        if (!attached) return;
         fit();
         watchRatio();
       }, { once: true });
@@ -147,6 +151,10 @@ var narrowfontScale = (function () {
       },
       picture() {
         return picture;
+      },
+      detach() {
+        attached = false;
+        observer.disconnect();
       },
     };
   }
