@@ -180,6 +180,13 @@ describe('Try the font', () => {
     // Two lines, the longer one three glyphs at pitch 4: 3 * 4 - 4 + 4 wide, 16 high.
     assert.equal(await page.evaluate(() => document.documentElement.dataset.sample), '12x16');
     await waitForState(page, 'running');
+    // A key on the page itself ends the demonstration; the type tester goes on drawing.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    await drawSample(page, cases[0]);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sample),
+                 `${cases[0].width}x${cases[0].height}`);
     assert.deepEqual(page.problems, []);
     await page.close();
   });
