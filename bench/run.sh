@@ -97,7 +97,8 @@ if [[ -x $bench/terminal_bench ]]; then
       print name, $column["first_picture_bytes"], $column["clock_second_bytes"], $column["largest_second_bytes"] }' \
     "$work/terminal.csv" >"$work/terminal"
   for way in "0 half blocks 640x175, 24-bit" "1 half blocks 640x175, 256 colours" \
-    "2 quadrants 107x40, 24-bit" "3 quadrants 107x40, 256 colours" "4 sixel 1:1" "5 kitty 1:1"; do
+    "2 quadrants 107x40, 24-bit" "3 quadrants 107x40, 256 colours" "4 sixel 1:1" "5 kitty 1:1" \
+    "6 sixel 1:1 in 8x17 cells, whole bands" "7 kitty 2x3"; do
     read -r first second largest < <(awk -v n="BM_TerminalMinute/way:${way%% *}" \
       '$1 == n { printf "%.0f %.0f %.0f\n", $2, $3, $4 }' "$work/terminal")
     row "Terminal, ${way#* }: bytes per clock second" "${second:--} B" \

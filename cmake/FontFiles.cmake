@@ -80,7 +80,8 @@ endforeach()
 # The list the web page's build reads (make web passes it on as NARROWFONT_FONT_LIST).
 file(WRITE ${PROJECT_BINARY_DIR}/font-files.txt "${narrowfont_font_list}")
 
-# What the program writes. It writes each file whole or not at all.
+# What the program writes. It writes each file whole or not at all; --force replaces the files
+# of the build before.
 foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
                                  "specimen;narrowfont-specimen.png")
   list(GET format_and_name 0 format)
@@ -88,7 +89,7 @@ foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
   add_custom_command(
     OUTPUT ${NARROWFONT_FONT_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${NARROWFONT_FONT_DIR}
-    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name}
+    COMMAND narrowfont --export ${format} ${NARROWFONT_FONT_DIR}/${name} --force
     DEPENDS narrowfont
     COMMENT "Writing ${name}"
     VERBATIM)
@@ -99,7 +100,7 @@ endforeach()
 add_custom_command(
   OUTPUT ${narrowfont_font_work}/narrowfont.psf ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
-  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf
+  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf --force
   COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/narrowfont.psf
   COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.psf.gz
           ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz

@@ -9,12 +9,13 @@ packages_of() {
   case "$1" in
     # The program alone: what `make`, `make run` and `make install` need (the window asks the X
     # and Wayland client libraries itself, besides SDL).
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev" ;;
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
     test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
-    # The terminals the terminal tests run the program in, and xterm's 6x13 font.
-    terminal) echo "tmux xterm xfonts-base" ;;
+    # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
+    # OpenGL for kitty under Xvfb.
+    terminal) echo "tmux xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #ifndef NARROWFONT_VERSION
 #error "NARROWFONT_VERSION must be defined by the build (the CMake project version)"
@@ -18,7 +19,7 @@ constexpr std::string_view kUsage =
     "       narrowfont --render TEXT FILE [--pitch N] [--ink C] [--paper C]\n"
     "       narrowfont --render-file TEXTFILE FILE [--pitch N] [--ink C] [--paper C]\n"
     "       narrowfont --help | --version\n"
-    "       narrowfont --export FORMAT FILE\n"
+    "       narrowfont --export FORMAT FILE [--force]\n"
     "\n"
     "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
     "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
@@ -44,15 +45,17 @@ constexpr std::string_view kUsage =
     "                     screen pixel\n"
     "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
     "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
-    "                     replaces an existing file\n"
+    "                     replaces an existing file; FILE - is standard output\n"
     "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
     "                     the terminal has them, else coloured block characters\n"
     "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
     "                     of giving the CPU back while waiting for a key\n"
     "  -h, --help         print this text and exit\n"
     "  -V, --version      print the version and exit\n"
-    "  --export FORMAT FILE\n"
-    "                     write the font to FILE and exit; FORMAT is one of\n"
+    "  --export FORMAT FILE [--force]\n"
+    "                     write the font to FILE and exit; FILE - is standard output. An\n"
+    "                     existing file is kept unless --force asks to replace it, which\n"
+    "                     keeps its mode, owner, group and hard links. FORMAT is one of\n"
     "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
     "                       psf       PSF2 console font with a Unicode table (setfont)\n"
     "                       header    C header for microcontrollers and small displays\n"
@@ -118,15 +121,22 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if ((help || version) && argc > 2) return Refuse("unexpected argument", argv[2]);
   if (help) return Answer(kUsage);
   if (version) return Answer("narrowfont " NARROWFONT_VERSION "\n");
-  if (first == "--export") {
-    if (argc < 4) {
+  // --force may come first or last; it goes with --export alone.
+  const bool force_first =
+      first == "--force" && argc > 2 && std::string_view(argv[2]) == "--export";
+  if (first == "--export" || force_first) {
+    std::vector<std::string_view> rest(argv + (force_first ? 3 : 2), argv + argc);
+    const bool force_last = !force_first && rest.size() == 3 && rest[2] == "--force";
+    if (force_last) rest.pop_back();
+    if (rest.size() < 2) {
       return Fail("narrowfont: --export needs a FORMAT and a FILE (try 'narrowfont --help')\n");
     }
-    if (argc > 4) return Refuse("unexpected argument", argv[4]);
+    if (rest.size() > 2) return Refuse("unexpected argument", rest[2]);
     CommandLineOutcome outcome;
     outcome.action = StartAction::kExportFont;
-    outcome.export_format = argv[2];
-    outcome.export_path = argv[3];
+    outcome.export_format = rest[0];
+    outcome.export_path = rest[1];
+    outcome.export_force = force_first || force_last;
     return outcome;
   }
 
@@ -177,6 +187,10 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
       const auto given = value();
       if (!given || given->empty()) return Refuse("missing the file name after", name);
       settings.screenshot = std::string(*given);
+    } else if (name == "--force") {
+      return Fail(
+          "narrowfont: --force goes with --export only; --screenshot and --render never replace "
+          "a file (try 'narrowfont --help')\n");
     } else if (argument == "--render" || argument == "--render-file") {
       // Taken as they stand: a text may well begin with a dash.
       if (!render_option.empty()) return Refuse("unexpected argument", argument);

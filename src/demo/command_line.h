@@ -9,7 +9,7 @@ namespace narrowfont {
 enum class StartAction {
   kRunDemonstration,  // no arguments: what the program is for
   kExit,              // the command line was answered (or refused) with text alone
-  kExportFont,        // --export FORMAT FILE: write the font as a file, show nothing
+  kExportFont,        // --export FORMAT FILE [--force]: write the font as a file, show nothing
   kRenderSample,      // --render TEXT FILE or --render-file TEXTFILE FILE: the text as a PNG
 };
 
@@ -46,6 +46,7 @@ struct CommandLineOutcome {
   // For kExportFont: the format's name, unchecked here, and the file to write.
   std::string export_format;
   std::string export_path;
+  bool export_force = false;  // --force: an existing file is replaced, not kept
   // For kRenderSample.
   SampleRequest sample;
 };

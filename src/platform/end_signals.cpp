@@ -57,4 +57,9 @@ int EndSignals::Received() { return received; }
 
 void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace narrowfont

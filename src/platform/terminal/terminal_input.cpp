@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_input.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,6 +8,9 @@ namespace narrowfont {
 namespace {
 
 constexpr char kEsc = '\x1b';
+// A bracketed paste's text comes between these.
+constexpr std::string_view kPasteStart = "200";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 HeldKeys HeldFromModifier(int modifier) {
@@ -265,7 +269,31 @@ char32_t Utf8Value(std::string_view bytes) {
 
 }  // namespace
 
+std::optional<TerminalToken> TerminalInput::SkipPaste(bool more_may_follow) {
+  const std::size_t end = pending_.find(kPasteEnd);
+  if (end == std::string::npos) {
+    // All of it is pasted text, but for a start of the end that may have come in part.
+    std::size_t keep = 0;
+    if (more_may_follow) {
+      for (std::size_t length = std::min(pending_.size(), kPasteEnd.size() - 1); length > 0;
+           --length) {
+        if (kPasteEnd.substr(0, length) ==
+            std::string_view(pending_).substr(pending_.size() - length)) {
+          keep = length;
+          break;
+        }
+      }
+    }
+    pending_.erase(0, pending_.size() - keep);
+    return std::nullopt;
+  }
+  pending_.erase(0, end + kPasteEnd.size());
+  in_paste_ = false;
+  return Next(more_may_follow);
+}
+
 std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
+  if (in_paste_) return SkipPaste(more_may_follow);
   if (pending_.empty()) return std::nullopt;
   const std::string_view in = pending_;
   auto take = [this](std::size_t length, TerminalToken token) {
@@ -311,7 +339,16 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
       if (in.size() == 2) return take(2, KeyToken(CharacterKey(U'[', true)));
       return take(in.size(), KeyToken(Key(PcKey::kOther)));
     }
-    return take(end + 1, CsiToken(in.substr(2, end - 2), in[end]));
+    const std::string_view parameters = in.substr(2, end - 2);
+    if (in[end] == '~' && parameters == kPasteStart) {
+      // A paste: one press, and its text is passed over up to its end.
+      take(end + 1, {});
+      in_paste_ = true;
+      return KeyToken(Key(PcKey::kOther));
+    }
+    // The end of a paste whose start was not seen (it came before the program): nothing.
+    if (in[end] == '~' && parameters == kPasteEnd.substr(2, 3)) return take(end + 1, {});
+    return take(end + 1, CsiToken(parameters, in[end]));
   }
   if (kind == 'O') {
     std::size_t end = 2;
