@@ -15,12 +15,13 @@ var narrowfontTryFont = (function () {
   const paperChoice = document.getElementById('sample-paper');
   const monitorChoice = document.getElementById('sample-monitor');
   const canvas = document.getElementById('sample');
+  const sampleBox = canvas.parentElement;
   const statusLine = document.getElementById('sample-status');
   const saveButton = document.getElementById('sample-save');
   const state = document.documentElement.dataset;
   let ready = false;
-  let shown = null;  // the picture on the canvas: { pixels, width, height, palette }
-  let view = null;   // the scaled canvas, attached for the picture's size
+  let shown = null;  // the picture on the canvas: { pixels, width, height, palette, rgba }
+  let view = null;   // the scaled canvas, attached for the picture's size and shape
   // CSS pixels an EGA pixel may grow to: a short text stays a sample, not a poster.
   const largestBlock = 4;
 
@@ -31,16 +32,30 @@ var narrowfontTryFont = (function () {
 
   // Each EGA pixel a block of whole device pixels, the largest that lets the sample fit the
   // width it has; 48:35 taller than wide when shown as the monitor showed it, where the scaling
-  // shares each block edge as it does on the demonstration's screen.
+  // shares each block edge as it does on the demonstration's screen. The scaling fills the
+  // canvas's box: it is given the blocks' width exactly and a device pixel more height than the
+  // shape needs, so that the width decides.
   function fitCanvas() {
     if (!shown) return;
     const ratio = window.devicePixelRatio || 1;
-    const room = canvas.parentElement.clientWidth * ratio;
+    const room = sampleBox.parentElement.clientWidth * ratio;
     const block = Math.max(1, Math.min(Math.floor(room / shown.width),
                                        Math.floor(largestBlock * ratio)));
-    const tall = monitorChoice.checked ? 48 / 35 : 1;
-    canvas.style.width = `${shown.width * block / ratio}px`;
-    canvas.style.height = `${Math.round(shown.height * block * tall) / ratio}px`;
+    sampleBox.style.width = `${shown.width * block / ratio}px`;
+    sampleBox.style.height = `${(shown.height * block * tallness() + 1) / ratio}px`;
+  }
+
+  const tallness = () => (monitorChoice.checked ? 48 / 35 : 1);
+
+  // The scaling for the picture's size and shape, attached anew when either changes.
+  function attachView() {
+    const shape = `${shown.width}x${shown.height}x${tallness()}`;
+    if (view?.shape === shape) return;
+    view?.detach();
+    view = narrowfontScale.attach(canvas, shown.width, shown.height,
+                                  { aspect: shown.width / (shown.height * tallness()) });
+    view.shape = shape;
+    view.show(shown.rgba);
   }
 
   function tell(replaced, cut) {
@@ -66,7 +81,11 @@ var narrowfontTryFont = (function () {
   for (const control of [textBox, pitchChoice, inkChoice, paperChoice]) {
     control.addEventListener('input', draw);
   }
-  monitorChoice.addEventListener('change', fitCanvas);
+  monitorChoice.addEventListener('change', () => {
+    if (!shown) return;
+    fitCanvas();
+    attachView();
+  });
   window.addEventListener('resize', fitCanvas);
 
   saveButton.addEventListener('click', async () => {
@@ -99,24 +118,21 @@ var narrowfontTryFont = (function () {
       if (width === 0) {
         shown = null;
         canvas.hidden = true;
+        sampleBox.style.height = '0';
         if (statusLine.textContent === '') statusLine.textContent = 'Type some text above.';
         state.sample = 'empty';
         state.samples = Number(state.samples ?? 0) + 1;
         return;
-      }
-      const resized = shown?.width !== width || shown?.height !== height;
-      shown = { pixels, width, height, palette: paletteRgb };
-      canvas.hidden = false;
-      fitCanvas();
-      if (resized) {
-        view?.detach();
-        view = narrowfontScale.attach(canvas, width, height);
       }
       const rgba = new Uint8ClampedArray(width * height * 4);
       pixels.forEach((attribute, i) => {
         rgba.set(paletteRgb.subarray(3 * attribute, 3 * attribute + 3), 4 * i);
         rgba[4 * i + 3] = 255;
       });
+      shown = { pixels, width, height, palette: paletteRgb, rgba };
+      canvas.hidden = false;
+      fitCanvas();
+      attachView();
       view.show(rgba);
       state.sample = `${width}x${height}`;
       state.samples = Number(state.samples ?? 0) + 1;
