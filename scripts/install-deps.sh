@@ -17,7 +17,7 @@ packages_of() {
     # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
     # OpenGL for kitty under Xvfb.
     terminal) echo "tmux xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
