@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {
