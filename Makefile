@@ -43,9 +43,11 @@ run: build
 # preset, with Debian's Emscripten). WEB_TEST_PAGES=ON builds the test and benchmark pages too.
 WEB_TEST_PAGES ?= OFF
 
-web: node_modules/.package-lock.json
+# The page offers the font files for download, so they are built first.
+web: node_modules/.package-lock.json fonts
 	@scripts/install-deps.sh web
-	@cmake --preset web -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset web -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) \
+	  -DNARROWFONT_FONT_LIST=$(abspath $(BUILD_DIR))/font-files.txt $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
 # The page's library and the browser tests' driver, as package-lock.json pins them.
@@ -58,7 +60,7 @@ node_modules/.package-lock.json: package.json package-lock.json
 # the web page) and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test terminal fuzz package package-test fonts web web-test
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts fonts-test web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	$(call build_preset,test)
 	@scripts/fuzz.sh 10

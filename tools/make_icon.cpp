@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "font/load_font.h"
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/picture/ega_png.h"
 #include "platform/screen/screen.h"
 #include "render/drawing_values.h"

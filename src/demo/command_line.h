@@ -2,12 +2,25 @@
 
 #include <string>
 
+#include "render/font_sample.h"
+
 namespace narrowfont {
 
 enum class StartAction {
   kRunDemonstration,  // no arguments: what the program is for
   kExit,              // the command line was answered (or refused) with text alone
-  kExportFont,        // --export FORMAT FILE: write the font as a file, show nothing
+  kExportFont,        // --export FORMAT FILE [--force]: write the font as a file, show nothing
+  kRenderSample,      // --render TEXT FILE or --render-file TEXTFILE FILE: the text as a PNG
+};
+
+// What --render and --render-file ask for. The text file is read when the picture is drawn.
+struct SampleRequest {
+  std::string text;  // --render's text, or the file --render-file reads it from
+  bool text_is_a_file = false;
+  std::string path;   // the PNG to write; "-" is standard output
+  SampleStyle style;  // --pitch, --ink, --paper
+
+  bool operator==(const SampleRequest&) const = default;
 };
 
 // How the demonstration is to run, as the options ask.
@@ -33,6 +46,9 @@ struct CommandLineOutcome {
   // For kExportFont: the format's name, unchecked here, and the file to write.
   std::string export_format;
   std::string export_path;
+  bool export_force = false;  // --force: an existing file is replaced, not kept
+  // For kRenderSample.
+  SampleRequest sample;
 };
 
 // The exit status for a command line the program does not understand, as most tools use.

@@ -7,11 +7,13 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
 #include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
+#include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/window/window_factory.h"
@@ -25,10 +27,11 @@ constexpr int kFailureStatus = 1;
 
 void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
 
-// A screenshot saved: its name on stdout at once, one line each, for the user or a script.
+// A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
+// a courtesy: a reader that has gone (EPIPE) or a full disk costs the line, nothing else.
 void TellSaved(const std::string& name) {
   std::fprintf(stdout, "saved %s\n", name.c_str());
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) std::clearerr(stdout);
 }
 
 // Writes an outcome's text to stdout and stderr and returns its exit status.
@@ -55,6 +58,18 @@ void RunOnFirst(const std::vector<narrowfont::FrontEnd*>& front_ends) {
     } catch (const NoDisplay&) {
       if (i + 1 == front_ends.size()) throw;
     }
+  }
+}
+
+// No window, and no terminal to fall back on: the user may have meant one, as over ssh, which
+// gives a command no terminal without -t.
+void RunInWindowOnly(narrowfont::FrontEnd& window) {
+  try {
+    RunOnFirst({&window});
+  } catch (const narrowfont::NoDisplay& error) {
+    throw narrowfont::NoDisplay(std::string(error.what()) +
+                                "; nor is standard output a terminal to draw in (over ssh, "
+                                "ssh -t gives the program one)");
   }
 }
 
@@ -85,23 +100,36 @@ int main(int argc, char** argv) {
   // file or the display's connection would otherwise take the number of a closed stream, and
   // stderr's lines would land in it. A descriptor that cannot be filled leaves nowhere to say so.
   if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
+  // Everything from here writes files or streams, and reports a failed write rather than dying.
+  narrowfont::IgnoreWriteSignals();
   if (command.action == narrowfont::StartAction::kExportFont) {
     narrowfont::LoadFont();
     const narrowfont::ExportOutcome exported =
-        narrowfont::ExportFontFile(command.export_format, command.export_path);
+        narrowfont::ExportFontFile(command.export_format, command.export_path,
+                                   command.export_force ? narrowfont::ExistingFile::kReplace
+                                                        : narrowfont::ExistingFile::kKeep);
     std::fputs(exported.error.c_str(), stderr);
     return exported.exit_status;
+  }
+  if (command.action == narrowfont::StartAction::kRenderSample) {
+    const narrowfont::RenderOutcome rendered = narrowfont::RenderSample(command.sample);
+    if (!rendered.message.empty()) Say(rendered.message);
+    return rendered.exit_status;
   }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   const auto window =
       narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
-  narrowfont::TerminalFrontEnd terminal;
-  std::vector<narrowfont::FrontEnd*> front_ends;
-  if (!command.settings.terminal) front_ends.push_back(window.get());
-  if (command.settings.terminal || isatty(STDOUT_FILENO) != 0) front_ends.push_back(&terminal);
-  const narrowfont::RunOutcome outcome =
-      narrowfont::RunProgram(command.settings, [&] { RunOnFirst(front_ends); });
+  narrowfont::TerminalFrontEnd terminal(/*by_hand=*/command.settings.terminal);
+  const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings, [&] {
+    if (command.settings.terminal) {
+      RunOnFirst({&terminal});
+    } else if (isatty(STDOUT_FILENO) != 0) {
+      RunOnFirst({window.get(), &terminal});
+    } else {
+      RunInWindowOnly(*window);
+    }
+  });
   if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
   return outcome.exit_status;

@@ -1,9 +1,9 @@
 #include "font_files/export_font_file.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "font_files/font_file_formats.h"
-#include "font_files/replace_file.h"
 
 namespace narrowfont {
 namespace {
@@ -13,7 +13,8 @@ constexpr int kWriteFailureStatus = 1;
 
 }  // namespace
 
-ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path) {
+ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path,
+                             ExistingFile existing) {
   const FontFileFormat* format = FindFontFileFormat(format_name);
   if (format == nullptr) {
     return {kUsageErrorStatus, "narrowfont: unknown font format '" + std::string(format_name) +
@@ -27,8 +28,11 @@ ExportOutcome ExportFontFile(std::string_view format_name, const std::string& pa
     return {kWriteFailureStatus, "narrowfont: cannot make the " + std::string(format->name) +
                                      " file: " + error.what() + "\n"};
   }
-  if (const auto reason = ReplaceFile(path, bytes)) {
-    return {kWriteFailureStatus, "narrowfont: cannot write '" + path + "': " + *reason + "\n"};
+  if (const auto failure = WriteWholeFile(path, bytes, existing)) {
+    const char* hint = failure->error_number == EEXIST ? " (--force replaces it)" : "";
+    const std::string place = path == "-" ? "to standard output" : "'" + path + "'";
+    return {kWriteFailureStatus,
+            "narrowfont: cannot write " + place + ": " + failure->reason + hint + "\n"};
   }
   return {};
 }

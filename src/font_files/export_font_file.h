@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/whole_file.h"
+
 namespace narrowfont {
 
 struct ExportOutcome {
@@ -10,8 +12,10 @@ struct ExportOutcome {
   std::string error;  // one line with its newline, for stderr; empty on success
 };
 
-// Writes the font in the named format to `path`, whole or not at all. LoadFont must have run.
-// An unknown format is a usage error (status 2); a place that cannot be written, status 1.
-ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path);
+// Writes the font in the named format to `path` ("-": standard output), whole or not at all; a
+// file already there is kept or replaced as `existing` says. LoadFont must have run. An unknown
+// format is a usage error (status 2); a place that cannot be written, status 1.
+ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path,
+                             ExistingFile existing);
 
 }  // namespace narrowfont

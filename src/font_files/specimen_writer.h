@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 
 namespace narrowfont {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/front_end.h"
+#include "platform/cp437.h"
 
 namespace narrowfont {
 namespace {

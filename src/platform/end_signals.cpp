@@ -81,4 +81,9 @@ int EndSignals::PollUntil(std::span<pollfd> descriptors,
 
 void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace narrowfont

@@ -9,16 +9,16 @@
 
 namespace narrowfont {
 
-// While one lives, SIGINT, SIGTERM and SIGHUP at first only note that they came. A front end that
-// holds a display (a window, a terminal in raw mode) sees the note on its next poll and ends the
-// program itself, so the display is given back properly instead of dying in the middle of a
-// frame. A display that does not answer (a stopped X server, a stalled link) can hold the program
-// inside a display call for ever, where no poll comes; so the first signal also starts a short
-// grace period, after which the program ends at once, and a second signal ends it at once
-// without waiting. Either way it ends with 128 + the signal's number, as a shell reports a
-// program killed by it. A signal the program was started with ignored stays ignored, as Unix
-// programs do (nohup, a background job of a script). The previous handlers come back when it
-// goes, and a grace period still running is called off.
+// While one lives, the signals that end a program from outside (kSignals) at first only note
+// that they came. A front end that holds a display (a window, a terminal in raw mode) sees the
+// note on its next poll and ends the program itself, so the display is given back properly instead
+// of dying in the middle of a frame. A display that does not answer (a stopped X server, a stalled
+// link) can hold the program inside a display call for ever, where no poll comes; so the first
+// signal also starts a short grace period, after which the program ends at once, and a second
+// signal ends it at once without waiting. Either way it ends with 128 + the signal's number, as a
+// shell reports a program killed by it. A signal the program was started with ignored stays
+// ignored, as Unix programs do (nohup, a background job of a script). The previous handlers come
+// back when it goes, and a grace period still running is called off.
 class EndSignals {
  public:
   // How long the orderly way out may take before the program ends without it.
@@ -44,10 +44,21 @@ class EndSignals {
   // it was). nullptr for none, the default.
   static void SetLastWords(void (*last_words)());
 
+  // The signals that end a program from outside: those a user or a session sends, the profiling
+  // timers' and the CPU time limit's. Not those of its own faults (SIGSEGV, SIGABRT...), nor
+  // SIGKILL, which cannot be caught, nor SIGALRM, which the grace period uses, nor SIGPIPE and
+  // SIGXFSZ, which IgnoreWriteSignals turns into failed writes.
+  static constexpr std::array<int, 9> kSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,
+                                               SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+
  private:
-  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
   std::array<struct sigaction, kSignals.size()> previous_{};
   struct sigaction previous_alarm_ {};
 };
+
+// A reader gone from a pipe (SIGPIPE) and a file-size limit reached (SIGXFSZ) end a program by
+// default, with no word and a file cut short. Ignored, they make the write fail with EPIPE or
+// EFBIG, which the program reports and survives like a full disk. For the whole run, once.
+void IgnoreWriteSignals();
 
 }  // namespace narrowfont

@@ -97,6 +97,84 @@ const std::vector<CommandLineCase> kCases = {
      2,
      "",
      REFUSAL("b\\.bdf")},
+    {"RenderWithoutFile",
+     {"--render", "Hallo"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: --render needs a TEXT and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"RenderFileAlone",
+     {"--render-file"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: --render-file needs a TEXTFILE and a FILE \\(try 'narrowfont --help'\\)\n"},
+    {"RenderNoText",
+     {"--render", "", "a.png"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: --render needs a text to draw\n"},
+    {"RenderEmptyFileName",
+     {"--render", "x", ""},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: missing the file name after '--render' \\(try 'narrowfont --help'\\)\n"},
+    {"RenderTwice",
+     {"--render", "a", "a.png", "--render", "b", "b.png"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: unexpected argument '--render' [^\n]*\n"},
+    {"PitchBelowFour",
+     {"--render", "a", "a.png", "--pitch", "3"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not a pitch from 4 to 16 '3' [^\n]*\n"},
+    {"PitchAboveSixteen",
+     {"--pitch=17", "--render", "a", "a.png"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not a pitch from 4 to 16 '17' [^\n]*\n"},
+    {"PitchWithoutNumber",
+     {"--render", "a", "a.png", "--pitch"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: missing the number after '--pitch' [^\n]*\n"},
+    {"InkBeyondThePalette",
+     {"--render", "a", "a.png", "--ink", "16"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not a colour from 0 to 15 '16' [^\n]*\n"},
+    {"PaperNegative",
+     {"--render", "a", "a.png", "--paper", "-1"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not a colour from 0 to 15 '-1' [^\n]*\n"},
+    {"PitchWithoutRender",
+     {"--pitch", "5"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: option only goes with --render or --render-file '--pitch' [^\n]*\n"},
+    {"RenderWithAWindowOption",
+     {"--render", "a", "a.png", "--fullscreen"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not an option of --render '--fullscreen' [^\n]*\n"},
+    {"RenderWithScreenshot",
+     {"--screenshot", "s.png", "--render-file", "t", "a.png"},
+     StartAction::kExit,
+     2,
+     "",
+     "narrowfont: not an option of --render-file '--screenshot' [^\n]*\n"},
 };
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
@@ -163,6 +241,41 @@ TEST_P(RunOptionTest, SetsItsSettingAndRuns) {
 INSTANTIATE_TEST_SUITE_P(Options, RunOptionTest, testing::ValuesIn(kRunCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What --render and --render-file hand on: the text (or its file) and the picture's name as
+// given, a dash or a leading dash included, and the style, defaults 4, 15 on 0.
+struct RenderCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  SampleRequest request;
+};
+
+void PrintTo(const RenderCase& value, std::ostream* out) { *out << value.name; }
+
+const std::vector<RenderCase> kRenderCases = {
+    {"Defaults", {"--render", "Hallo Welt", "a.png"}, {"Hallo Welt", false, "a.png", {4, 15, 0}}},
+    {"ToStandardOutput", {"--render", "x", "-"}, {"x", false, "-", {4, 15, 0}}},
+    {"TextLikeAnOption", {"--render", "--pitch", "a.png"}, {"--pitch", false, "a.png", {4, 15, 0}}},
+    {"FromAFile", {"--render-file", "t.txt", "a.png"}, {"t.txt", true, "a.png", {4, 15, 0}}},
+    {"StyleBefore",
+     {"--pitch", "16", "--ink=0", "--paper", "15", "--render", "a", "b"},
+     {"a", false, "b", {16, 0, 15}}},
+    {"StyleAfter",
+     {"--render", "a", "b", "--pitch=5", "--ink", "14", "--paper=1"},
+     {"a", false, "b", {5, 14, 1}}},
+};
+
+class RenderOptionTest : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderOptionTest, HandsOnTheRequest) {
+  const CommandLineOutcome outcome = Read("narrowfont", GetParam().arguments);
+  EXPECT_EQ(outcome.action, StartAction::kRenderSample) << outcome.error;
+  EXPECT_EQ(outcome.sample, GetParam().request);
+  EXPECT_EQ(outcome.output + outcome.error, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RenderOptionTest, testing::ValuesIn(kRenderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The usage text is the user's only guide besides the man page: it must name every key the
 // window handles and every option.
 TEST(CommandLineHelp, NamesTheKeysAndOptions) {
@@ -187,7 +300,12 @@ TEST(CommandLineHelp, NamesTheKeysAndOptions) {
                              "bdf",
                              "psf",
                              "header",
-                             "specimen"}) {
+                             "specimen",
+                             "--render TEXT FILE",
+                             "--render-file TEXTFILE FILE",
+                             "--pitch N",
+                             "--ink C",
+                             "--paper C"}) {
     EXPECT_NE(help.find(needed), std::string::npos) << "missing: " << needed;
   }
 }

@@ -1,13 +1,18 @@
-// PrintScreen where saving cannot go as usual: the working directory gone, the next name taken.
+// PrintScreen where saving cannot go as usual: the working directory gone, the next name taken, a
+// file-size limit, and a standard output whose reader has gone.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "e2e/fault_fixture.h"
 
@@ -42,19 +47,25 @@ std::map<std::string, std::string> Contents(const fs::path& directory) {
   return contents;
 }
 
+// One more line on stderr, starting with the program's name, and no second one soon after.
+std::string OneMoreLineFaults(std::size_t lines_before,
+                              const std::function<std::string()>& errors) {
+  std::vector<std::string> lines;
+  if (!Eventually([&] { return (lines = Lines(errors())).size() > lines_before; }, 5s)) {
+    return "nothing said on stderr";
+  }
+  std::this_thread::sleep_for(300ms);
+  lines = Lines(errors());
+  if (lines.size() != lines_before + 1) return "more than one line: " + errors();
+  if (!lines.back().starts_with("narrowfont: ")) return "not the program's line: " + lines.back();
+  return "";
+}
+
 TEST_F(FaultInXServer, PrintScreenInARemovedDirectorySaysSoInOneLineAndGoesOn) {
   const std::size_t lines_before = Lines(ErrorText()).size();
   ASSERT_TRUE(fs::remove(working_directory_));
   ASSERT_TRUE(PressKey("Print"));
-
-  std::vector<std::string> lines;
-  EXPECT_TRUE(Eventually([&] { return (lines = Lines(ErrorText())).size() > lines_before; }, 5s))
-      << "nothing said on stderr";
-  // Time for a second line, should one follow.
-  std::this_thread::sleep_for(300ms);
-  lines = Lines(ErrorText());
-  ASSERT_EQ(lines.size(), lines_before + 1) << ErrorText();
-  EXPECT_TRUE(lines.back().starts_with("narrowfont: ")) << lines.back();
+  EXPECT_EQ(OneMoreLineFaults(lines_before, [&] { return ErrorText(); }), "");
   EXPECT_TRUE(program_->Running()) << "ended: " << EndOfProgram();
 
   ASSERT_TRUE(PressKey("space"));
@@ -63,6 +74,62 @@ TEST_F(FaultInXServer, PrintScreenInARemovedDirectorySaysSoInOneLineAndGoesOn) {
     EXPECT_FALSE(entry.path().filename().string().starts_with("narrowfont_"))
         << "a picture went to " << entry.path();
   }
+}
+
+// A file-size limit (ulimit -f) smaller than a picture: the write fails like a full disk would.
+class SizeLimitedPrintScreen : public FaultInXServer {
+ protected:
+  Launch ProgramLaunch() override {
+    Launch launch = FaultInXServer::ProgramLaunch();
+    launch.file_size = 1000;  // the picture is several kilobytes; stderr's lines fit
+    return launch;
+  }
+};
+
+TEST_F(SizeLimitedPrintScreen, SaysSoInOneLineLeavesNothingAndGoesOn) {
+  const std::size_t lines_before = Lines(ErrorText()).size();
+  ASSERT_TRUE(PressKey("Print"));
+  EXPECT_EQ(OneMoreLineFaults(lines_before, [&] { return ErrorText(); }), "");
+  EXPECT_NE(ErrorText().find("File too large"), std::string::npos) << ErrorText();
+  EXPECT_TRUE(program_->Running()) << "ended: " << EndOfProgram();
+  EXPECT_EQ(Contents(working_directory_), (std::map<std::string, std::string>{}));
+
+  ASSERT_TRUE(PressKey("space"));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kKeyEndStatus), "");
+  EXPECT_TRUE(CoreFiles(working_directory_).empty());
+}
+
+// The "saved" lines go to a pipe whose reader has gone: a courtesy lost, nothing more.
+class PrintScreenIntoAClosedPipe : public FaultInXServer {
+ protected:
+  void PrepareWorkingDirectory() override { ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0); }
+  Launch ProgramLaunch() override {
+    Launch launch = FaultInXServer::ProgramLaunch();
+    launch.output_descriptor = pipe_[1];
+    return launch;
+  }
+  void TearDown() override {
+    for (const int end : pipe_) {
+      if (end >= 0) close(end);
+    }
+    FaultInXServer::TearDown();
+  }
+  int pipe_[2] = {-1, -1};
+};
+
+TEST_F(PrintScreenIntoAClosedPipe, SavesEveryPictureAndGoesOn) {
+  close(std::exchange(pipe_[0], -1));
+  close(std::exchange(pipe_[1], -1));
+  const std::string errors_before = ErrorText();
+  std::string time_text;
+  for (const char* name : {"narrowfont_0001.png", "narrowfont_0002.png", "narrowfont_0003.png"}) {
+    ASSERT_TRUE(PressKey("Print"));
+    EXPECT_EQ(ScreenshotFaults(name, time_text), "") << name;
+  }
+  EXPECT_TRUE(program_->Running()) << "ended: " << EndOfProgram();
+  EXPECT_EQ(ErrorText(), errors_before);
+  ASSERT_TRUE(PressKey("space"));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kKeyEndStatus), "");
 }
 
 // Something already at narrowfont_0001.png, put there before the program starts, and a

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
 #include "support/clock_reader.h"
@@ -55,7 +55,7 @@ class ScreenshotOption : public ::testing::Test {
     std::string output;
     std::string errors;
   };
-  Ended Run(std::vector<std::string> arguments, std::vector<int> ignored_signals = {}) {
+  Ended Run(std::vector<std::string> arguments) {
     Launch launch;
     launch.arguments = {kProgram};
     launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
@@ -65,7 +65,6 @@ class ScreenshotOption : public ::testing::Test {
     launch.directory = scratch_;
     launch.output = scratch_ / "program.out";
     launch.errors = scratch_ / "program.err";
-    launch.ignored_signals = std::move(ignored_signals);
     fs::remove(launch.output);
     fs::remove(launch.errors);
     ChildProcess program(launch);
@@ -117,19 +116,36 @@ TEST_F(ScreenshotOption, NeverReplacesWhatHasTheName) {
   EXPECT_FALSE(fs::exists(scratch_ / "elsewhere.png")) << "the link was followed";
 }
 
-// Writing that stops halfway (here at a file size limit, as a full disk would) leaves no file.
+// "-" is standard output, for a pipe into another program.
+TEST_F(ScreenshotOption, WritesToStandardOutputForADash) {
+  const Ended ended = Run({"--screenshot", "-"});
+  ASSERT_TRUE(ExitedWith(ended.status, 0)) << DescribeWaitStatus(ended.status) << ended.errors;
+  const PngFrame frame = ReadPngFrame(scratch_ / "program.out");
+  ASSERT_EQ(frame.error, "");
+  const auto clock = ReadClockText(frame.pixels);
+  ASSERT_TRUE(clock && IsTimeOfDay(*clock)) << "the clock shows no time";
+  EXPECT_EQ(FrameDifferences(frame.pixels, HeadlessFrame(*clock)), "");
+  EXPECT_FALSE(fs::exists(scratch_ / "-"));
+}
+
+// Writing that stops halfway (here at a file size limit, as a full disk would) leaves no file,
+// and the limit's signal, SIGXFSZ, does not end the program without a word.
 TEST_F(ScreenshotOption, LeavesNoPartialFileWhenWritingFails) {
   rlimit old_limit{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   rlimit small = old_limit;
   small.rlim_cur = 1000;  // the PNG is several kilobytes
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  // The limit is inherited at the fork; SIGXFSZ ignored turns it into a failed write.
-  const Ended ended = Run({"--screenshot", "cut.png"}, {SIGXFSZ});
+  // The limit is inherited at the fork.
+  const Ended ended = Run({"--screenshot", "cut.png"});
   setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_TRUE(ExitedWith(ended.status, 1)) << DescribeWaitStatus(ended.status);
   EXPECT_EQ(Lines(ended.errors).size(), 1u) << ended.errors;
+  EXPECT_NE(ended.errors.find("cut.png: File too large"), std::string::npos) << ended.errors;
   EXPECT_FALSE(fs::exists(scratch_ / "cut.png")) << "a partial picture was left";
+  for (const auto& entry : fs::directory_iterator(scratch_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << " left";
+  }
 
   const Ended missing_directory = Run({"--screenshot", "no/such/dir.png"});
   EXPECT_TRUE(ExitedWith(missing_directory.status, 1));

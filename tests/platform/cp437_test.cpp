@@ -1,4 +1,4 @@
-#include "platform/front_end.h"
+#include "platform/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ TEST(Cp437, KnownCharactersAndLookAlikes) {
     int byte;
   };
   const Pair pairs[] = {
-      {U'A', 65},       {U'~', 126},      {U'\u263A', 1},   {U'\u25BC', 31},  {U'\u2302', 127},
-      {U'\u00C7', 128}, {U'\u00E4', 132}, {U'\u00DF', 225}, {U'\u2502', 179}, {U'\u250C', 218},
-      {U'\u2518', 217}, {U'\u2588', 219}, {U'\u00A0', 255}, {U'\u03BC', 230}, {U'\u03B2', 225},
-      {U'\u2205', 237},
+      {U'A', 65},       {U'~', 126},      {U'\u263A', 1},   {U'\u25BC', 31},
+      {U'\u2302', 127}, {U'\u00C7', 128}, {U'\u00E4', 132}, {U'\u00DF', 225},
+      {U'\u2502', 179}, {U'\u250C', 218}, {U'\u2518', 217}, {U'\u2588', 219},
+      {U'\u00A0', 255}, {U'\u03BC', 230}, {U'\u03B2', 225}, {U'\u2205', 237},
   };
   for (const Pair& pair : pairs) {
     EXPECT_EQ(UnicodeToCp437(pair.character), pair.byte) << std::hex << +pair.character;

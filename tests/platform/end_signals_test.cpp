@@ -5,8 +5,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace narrowfont {
@@ -39,6 +42,36 @@ TEST(EndSignals, NoteTheFirstSignalInsteadOfDying) {
   EXPECT_EQ(alarm(0), 0U);
   EndSignals again;
   EXPECT_EQ(EndSignals::Received(), 0);
+}
+
+TEST(EndSignals, NoteEverySignalThatEndsAProgramFromOutside) {
+  for (const int signal_number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    {
+      EndSignals signals;
+      std::raise(signal_number);
+      EXPECT_EQ(EndSignals::Received(), signal_number);
+    }
+    EXPECT_EQ(HandlerOf(signal_number), SIG_DFL);
+  }
+  alarm(0);
+}
+
+// A closed pipe and a size limit become failed writes, EPIPE and EFBIG, instead of an end.
+TEST(EndSignalsDeathTest, WriteSignalsIgnoredLeaveTheProgramRunning) {
+  EXPECT_EXIT(
+      {
+        IgnoreWriteSignals();
+        std::raise(SIGPIPE);
+        std::raise(SIGXFSZ);
+        int ends[2];
+        if (pipe(ends) != 0) std::_Exit(2);
+        close(ends[0]);
+        const bool broken = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        std::_Exit(broken ? 7 : 3);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST(EndSignalsDeathTest, EndAtOnceOnASecondSignalWithItsNumber) {

@@ -1,8 +1,8 @@
+#include "platform/pc_keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/front_end.h"
 
 // The texts are the enhanced keyboard BIOS's (INT 16h), written out here from its tables rather
 // than from the program's, so a wrong entry in either shows.

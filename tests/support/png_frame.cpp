@@ -31,8 +31,8 @@ struct DecodedRows {
 void KeepPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnorePngWarning(png_structp, png_const_charp) {}
 
-void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>& palette,
-                DecodedRows& out) {
+void DecodeRows(std::FILE* file, bool whole_screen, std::uint8_t* rows,
+                std::array<png_color, 256>& palette, DecodedRows& out) {
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, KeepPngError, IgnorePngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -52,8 +52,12 @@ void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>&
   out.height = static_cast<int>(png_get_image_height(png, info));
   out.bit_depth = png_get_bit_depth(png, info);
   out.colour_type = png_get_color_type(png, info);
-  if (out.width != kScreenWidth || out.height != kScreenHeight) {
+  if (whole_screen && (out.width != kScreenWidth || out.height != kScreenHeight)) {
     out.error = "not 640x350";
+    png_error(png, out.error);
+  }
+  if (out.width < 1 || out.width > kScreenWidth || out.height < 1 || out.height > kScreenHeight) {
+    out.error = "larger than the screen";
     png_error(png, out.error);
   }
   if (out.colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -67,7 +71,8 @@ void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>&
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   out.channels = png_get_channels(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(kScreenWidth) * out.channels ||
+  const std::size_t row_bytes = static_cast<std::size_t>(out.width) * out.channels;
+  if (png_get_rowbytes(png, info) != row_bytes ||
       static_cast<std::size_t>(out.channels) > kMaxBytesPerPixel) {
     out.error = "unexpected row layout";
     png_error(png, out.error);
@@ -78,8 +83,8 @@ void DecodeRows(std::FILE* file, std::uint8_t* rows, std::array<png_color, 256>&
     for (int i = 0; i < out.palette_size; ++i) palette[static_cast<std::size_t>(i)] = entries[i];
   }
   for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      png_read_row(png, rows + static_cast<std::size_t>(y) * kScreenWidth * out.channels, nullptr);
+    for (int y = 0; y < out.height; ++y) {
+      png_read_row(png, rows + static_cast<std::size_t>(y) * row_bytes, nullptr);
     }
   }
   png_read_end(png, nullptr);
@@ -91,9 +96,7 @@ std::uint32_t Rgb(png_color colour) {
          static_cast<std::uint32_t>(colour.green) << 8 | colour.blue;
 }
 
-}  // namespace
-
-PngFrame ReadPngFrame(const std::filesystem::path& path) {
+PngFrame ReadPng(const std::filesystem::path& path, bool whole_screen) {
   PngFrame frame;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                              &std::fclose);
@@ -101,11 +104,11 @@ PngFrame ReadPngFrame(const std::filesystem::path& path) {
     frame.error = "cannot open " + path.string();
     return frame;
   }
-  constexpr std::size_t kPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-  std::vector<std::uint8_t> rows(kPixels * kMaxBytesPerPixel);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(kScreenWidth) * kScreenHeight *
+                                 kMaxBytesPerPixel);
   std::array<png_color, 256> palette{};
   DecodedRows decoded;
-  DecodeRows(file.get(), rows.data(), palette, decoded);
+  DecodeRows(file.get(), whole_screen, rows.data(), palette, decoded);
   if (decoded.error) {
     frame.error = decoded.error;
     return frame;
@@ -118,8 +121,10 @@ PngFrame ReadPngFrame(const std::filesystem::path& path) {
   for (int i = 0; i < decoded.palette_size; ++i) {
     frame.palette.push_back(Rgb(palette[static_cast<std::size_t>(i)]));
   }
-  frame.pixels.resize(kPixels);
-  for (std::size_t i = 0; i < kPixels; ++i) {
+  const auto width = static_cast<std::size_t>(decoded.width);
+  const std::size_t pixels = width * static_cast<std::size_t>(decoded.height);
+  frame.pixels.resize(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* pixel = &rows[i * static_cast<std::size_t>(decoded.channels)];
     std::optional<std::uint8_t> attribute;
     if (frame.indexed) {
@@ -132,8 +137,8 @@ PngFrame ReadPngFrame(const std::filesystem::path& path) {
       attribute = EgaAttribute(Rgb(png_color{pixel[0], pixel[1], pixel[2]}));
     }
     if (!attribute) {
-      frame.error = "pixel " + std::to_string(i % kScreenWidth) + "," +
-                    std::to_string(i / kScreenWidth) + " has no EGA colour";
+      frame.error = "pixel " + std::to_string(i % width) + "," + std::to_string(i / width) +
+                    " has no EGA colour";
       frame.pixels.clear();
       return frame;
     }
@@ -141,5 +146,11 @@ PngFrame ReadPngFrame(const std::filesystem::path& path) {
   }
   return frame;
 }
+
+}  // namespace
+
+PngFrame ReadPngFrame(const std::filesystem::path& path) { return ReadPng(path, true); }
+
+PngFrame ReadPngPicture(const std::filesystem::path& path) { return ReadPng(path, false); }
 
 }  // namespace narrowfont::testing

@@ -25,4 +25,7 @@ struct PngFrame {
 // outside the palette, is an error.
 PngFrame ReadPngFrame(const std::filesystem::path& path);
 
+// The same for a picture of any size up to the screen's, such as a font sample.
+PngFrame ReadPngPicture(const std::filesystem::path& path);
+
 }  // namespace narrowfont::testing

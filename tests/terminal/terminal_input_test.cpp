@@ -4,8 +4,10 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/terminal_abilities.h"
+#include "platform/terminal/terminal_front_end.h"
 
 namespace narrowfont {
 namespace {
@@ -115,6 +117,127 @@ TEST(TerminalInputTest, AnswersAreRepliesAndNoteWhatTheTerminalHas) {
   EXPECT_TRUE(plain.answered);
   EXPECT_FALSE(plain.sixel);
   EXPECT_FALSE(plain.kitty_graphics);
+}
+
+// The keys in what comes, read in the pieces given, as the front end reads them.
+std::vector<KeyEvent> KeysIn(TerminalInput& input, const std::vector<std::string>& pieces) {
+  std::vector<KeyEvent> keys;
+  for (const std::string& piece : pieces) {
+    input.Feed(piece);
+    while (const auto token = input.Next(true)) {
+      if (token->key) keys.push_back(*token->key);
+    }
+  }
+  return keys;
+}
+
+struct PasteCase {
+  const char* name;
+  std::vector<std::string> pieces;  // as the reads bring them
+  std::size_t keys;                 // presses in it
+  bool still_pasting;               // the paste's end has not come
+};
+void PrintTo(const PasteCase& value, std::ostream* out) { *out << value.name; }
+
+class BracketedPaste : public ::testing::TestWithParam<PasteCase> {};
+
+// A paste is one press however long and however it is cut; its text, Esc and sequences among
+// it, is never keys, and the end marker cut across reads is still found.
+TEST_P(BracketedPaste, IsOnePressAndItsTextNoKeys) {
+  TerminalInput input;
+  const std::vector<KeyEvent> keys = KeysIn(input, GetParam().pieces);
+  ASSERT_EQ(keys.size(), GetParam().keys);
+  if (!keys.empty()) {
+    EXPECT_EQ(PcKeyText(keys[0]), std::string("\xe0\0", 2));
+  }
+  EXPECT_EQ(input.in_paste(), GetParam().still_pasting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, BracketedPaste,
+    ::testing::Values(PasteCase{"Whole", {"\x1b[200~echo one\recho two\r\x1b[201~"}, 1, false},
+                      PasteCase{
+                          "WithEscapes", {"\x1b[200~\x1b[A\x1b\x1bq\x03\r\x1b[201~"}, 1, false},
+                      PasteCase{"EndCut", {"\x1b[200~rm -rf x\r\x1b[20", "1~"}, 1, false},
+                      PasteCase{"EndCutAfterEsc", {"\x1b[200~ls\r\x1b", "[201~"}, 1, false},
+                      PasteCase{"NotEndedYet", {"\x1b[200~ls\r", "pwd\r"}, 1, true},
+                      PasteCase{"KeyAfterIt", {"\x1b[200~ls\r\x1b[201~q"}, 2, false},
+                      PasteCase{"EndWithoutStart", {"\x1b[201~"}, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What comes after its end is read as keys again, so a paste cannot hide the next key.
+TEST(TerminalInputTest, ReadsKeysAgainAfterAPaste) {
+  TerminalInput input;
+  const std::vector<KeyEvent> keys = KeysIn(input, {"\x1b[200~x\x1b[201~\x1b[B"});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].key, PcKey::kArrowDown);
+}
+
+struct HostileCase {
+  const char* name;
+  std::string reply;
+};
+void PrintTo(const HostileCase& value, std::ostream* out) { *out << value.name; }
+
+class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
+
+// Sizes no screen has, and numbers too long for any integer, are as good as no answer: the
+// program goes on as if it had not been told, and nothing overflows.
+TEST_P(HostileAnswers, AreTakenForNoAnswer) {
+  TerminalInput input;
+  input.Feed(GetParam().reply);
+  TerminalAbilities abilities;
+  while (const auto token = input.Next(false)) {
+    ASSERT_TRUE(token->reply.has_value()) << "taken for a key";
+    NoteReply(*token->reply, abilities);
+  }
+  EXPECT_EQ(abilities.window_width_pixels, 0);
+  EXPECT_EQ(abilities.window_height_pixels, 0);
+  EXPECT_EQ(abilities.cell_width_pixels, 0);
+  EXPECT_EQ(abilities.cell_height_pixels, 0);
+  EXPECT_EQ(abilities.sixel_max_width, 0);
+  EXPECT_EQ(abilities.sixel_max_height, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileAnswers,
+    ::testing::Values(HostileCase{"HugeWindow", "\x1b[4;9999999;9999999t"},
+                      HostileCase{"HugeCell", "\x1b[6;40000;40000t"},
+                      HostileCase{"HugeSixelGeometry", "\x1b[?2;0;9999999;9999999S"},
+                      HostileCase{"EndlessDigits", "\x1b[4;" + std::string(5000, '9') + ";" +
+                                                       std::string(5000, '9') + "t"},
+                      HostileCase{"ZeroSizes", "\x1b[6;0;0t\x1b[4;0;0t"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LocaleCase {
+  const char* setting;
+  bool blocks;  // block characters can be shown
+};
+void PrintTo(const LocaleCase& value, std::ostream* out) { *out << value.setting; }
+
+class CharacterSet : public ::testing::TestWithParam<LocaleCase> {};
+
+// Block characters need UTF-8, whatever the locale's spelling of it; the C locale is ASCII.
+TEST_P(CharacterSet, DecidesWhetherBlocksCanBeShown) {
+  const std::string why = WhyNoBlocks(GetParam().setting);
+  EXPECT_EQ(why.empty(), GetParam().blocks) << why;
+  if (!why.empty()) {
+    EXPECT_NE(why.find("--terminal"), std::string::npos) << why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CharacterSet,
+    ::testing::Values(LocaleCase{"LANG=C.UTF-8", true}, LocaleCase{"LC_ALL=en_US.utf8", true},
+                      LocaleCase{"LANG=de_DE.UTF-8@euro", true}, LocaleCase{"LANG=C", false},
+                      LocaleCase{"LC_CTYPE=POSIX", false},
+                      LocaleCase{"LANG=de_DE.ISO-8859-1", false}, LocaleCase{"", false}));
+
+TEST(TerminalTextTest, ADumbTerminalShowsNoPicture) {
+  EXPECT_NE(WhyNoPicture("dumb"), "");
+  EXPECT_NE(WhyNoPicture(nullptr), "");
+  EXPECT_EQ(WhyNoPicture("xterm-256color"), "");
+  EXPECT_EQ(WhyNoPicture("linux"), "");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // A build of the page for the benchmarks: a program that only shows the black graphics screen
 // until a key, so the page, its runtime and the browser are measured without the
 // demonstration's own work.
+#include "demo/web_page.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
-#include "platform/web/web_page.h"
 
 namespace {
 

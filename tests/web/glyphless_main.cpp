@@ -3,7 +3,7 @@
 #include <string>
 
 #include "demo/demonstration.h"
-#include "platform/web/web_page.h"
+#include "demo/web_page.h"
 #include "render/draw_text.h"
 
 namespace {

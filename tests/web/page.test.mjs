@@ -1,15 +1,19 @@
-// The web page in headless Chromium, served from 127.0.0.1: the frame pixel for pixel against
-// the headless platform's, the clock under a controlled clock, the keys that end it and those
-// that do not, the saved PNG against the desktop's, and the error a damaged text ends with.
+// The web page in a headless browser (Chromium or Firefox, browser.mjs), served from 127.0.0.1:
+// the frame pixel for pixel against the headless platform's, the clock under a controlled clock,
+// the keys that end it and those that do not, the saved PNG against the desktop's, and the error a
+// damaged text ends with.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { PNG } from 'pngjs';
 
-import { canvasPixels, height, openSite, waitForState, width } from './page_driver.mjs';
+import { engineName } from './browser.mjs';
+import { canvasPixels, downloaded, height, openSite, waitForState, width } from './page_driver.mjs';
 
+const engine = engineName();
 const webDir = process.env.NARROWFONT_WEB_DIR;
 const testPagesDir = process.env.NARROWFONT_WEB_TEST_PAGES_DIR;
 const expectedFrameTool = process.env.NARROWFONT_EXPECTED_FRAME;
@@ -84,24 +88,97 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// The ink of each letter of the line of 160 "A"s (frame rows 103 to 110) in a screenshot of the
+// page: the brightness of the screen pixels over the letter's 4x8 cell, each weighted by the share
+// of it the cell covers, against the letter's ink in the frame. Returns the spread of those
+// ratios, their standard deviation over their mean: 0 for letters all of one weight.
+function letterInkSpread(png, box, frame) {
+  const { data, width: shotWidth } = PNG.sync.read(png);
+  const brightness = (x, y) => {
+    const at = 4 * (y * shotWidth + x);
+    return (data[at] + data[at + 1] + data[at + 2]) / 3;
+  };
+  const scaleX = box.width / width;
+  const scaleY = box.height / height;
+  // The ink over [x0, x1) x [y0, y1) of the screenshot, fractional bounds included.
+  const ink = (x0, x1, y0, y1) => {
+    let sum = 0;
+    for (let y = Math.floor(y0); y < Math.ceil(y1); ++y) {
+      const wy = Math.min(y + 1, y1) - Math.max(y, y0);
+      for (let x = Math.floor(x0); x < Math.ceil(x1); ++x) {
+        sum += brightness(x, y) * wy * (Math.min(x + 1, x1) - Math.max(x, x0));
+      }
+    }
+    return sum;
+  };
+  const ratios = [];
+  for (let letter = 0; letter < width / 4; ++letter) {
+    let expected = 0;
+    for (let y = 103; y < 111; ++y) {
+      for (let x = 4 * letter; x < 4 * letter + 4; ++x) {
+        const colour = palette.subarray(3 * frame[y * width + x], 3 * frame[y * width + x] + 3);
+        expected += (colour[0] + colour[1] + colour[2]) / 3;
+      }
+    }
+    if (expected === 0) continue;
+    const x0 = box.x + 4 * letter * scaleX;
+    const y0 = box.y + 103 * scaleY;
+    ratios.push(ink(x0, x0 + 4 * scaleX, y0, y0 + 8 * scaleY) / (expected * scaleX * scaleY));
+  }
+  assert.ok(ratios.length > 150, `${ratios.length} letters in the line`);
+  const mean = ratios.reduce((a, b) => a + b) / ratios.length;
+  const variance = ratios.reduce((a, b) => a + (b - mean) ** 2, 0) / ratios.length;
+  return Math.sqrt(variance) / mean;
+}
+
+describe('the picture at every size', () => {
+  for (const [viewportWidth, viewportHeight] of [[1366, 768], [1920, 1080]]) {
+    for (const deviceScaleFactor of [1, 1.25]) {
+      const name = `${viewportWidth}x${viewportHeight} at ${deviceScaleFactor}`;
+      test(`every letter of a line keeps its weight at ${name} device pixels a CSS pixel`,
+           async (t) => {
+        const viewport = { width: viewportWidth, height: viewportHeight, deviceScaleFactor };
+        const page = await site.open({ frozenAt: momentOf('12:34:56'), viewport });
+        await waitForState(page, 'running');
+        await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+        await sleep(200);
+        const box = await page.$eval('#screen', (canvas) => {
+          const { x, y, width, height } = canvas.getBoundingClientRect();
+          return { x: x * devicePixelRatio, y: y * devicePixelRatio,
+                   width: width * devicePixelRatio, height: height * devicePixelRatio };
+        });
+        const spread = letterInkSpread(await page.screenshot(), box, expectedAttributes('12:34:56'));
+        t.diagnostic(`letter ink: standard deviation ${(spread * 100).toFixed(2)} % of the mean`);
+        assert.ok(spread <= 0.04, `the letters' ink varies by ${(spread * 100).toFixed(1)} %`);
+        await page.close();
+      });
+    }
+  }
+});
+
 describe('the demonstration page', () => {
-  test('shows the headless frame of the same time, every pixel, on a 640x350 canvas at 4:3',
+  test('shows the headless frame of the same time, every pixel, at 4:3 in device pixels',
        async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
     await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
     // 4:3 and inside the window, whether the window is wide or tall.
-    for (const viewport of [{ width: 960, height: 720 }, { width: 480, height: 900 }]) {
+    // 4:3 and inside the window, whether the window is wide or tall, its canvas as many pixels
+    // as the device shows.
+    for (const viewport of [{ width: 1024, height: 700, deviceScaleFactor: 1 },
+                            { width: 480, height: 900, deviceScaleFactor: 1.5 }]) {
       await page.setViewport(viewport);
+      await sleep(100);  // the canvas follows its box after layout
       const shape = await page.$eval('#screen', (canvas) => {
         const box = canvas.getBoundingClientRect();
-        return { width: canvas.width, height: canvas.height,
-                 ratio: Math.round(box.width / box.height * 1000) / 1000,
-                 fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight,
-                 rendering: getComputedStyle(canvas).imageRendering };
+        const near = (a, b) => Math.abs(a - b) <= 1;
+        return { devicePixels: near(canvas.width, box.width * devicePixelRatio) &&
+                               near(canvas.height, box.height * devicePixelRatio),
+                 ratio: Math.round(box.width / box.height * 100) / 100,
+                 fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight };
       });
-      assert.deepEqual(shape, { width, height, ratio: 1.333, fits: true, rendering: 'pixelated' },
+      assert.deepEqual(shape, { devicePixels: true, ratio: 1.33, fits: true },
                        JSON.stringify(viewport));
     }
     assert.deepEqual(page.problems, []);
@@ -133,41 +210,49 @@ describe('the demonstration page', () => {
   test('saves the exact PNG the desktop writes', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
-    const downloads = join(work, 'downloads');
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
     await page.click('#save');
-    let files = [];
-    for (let i = 0; i < 100 && !files.includes('narrowfont_0001.png'); ++i) {
-      await sleep(50);
-      try { files = readdirSync(downloads); } catch { files = []; }
-    }
-    const saved = readFileSync(join(downloads, 'narrowfont_0001.png'));
+    const saved = await downloaded(site.browser, 'narrowfont_0001.png');
     assert.ok(saved.equals(expectedPng('12:34:56')),
               `the page saved ${saved.length} bytes, the desktop writes ${expectedPng('12:34:56').length}`);
     await waitForState(page, 'running');  // the button is no key: the demonstration goes on
     await page.close();
   });
 
-  const endingKeys = ['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'];
-  for (const key of endingKeys) {
-    test(`ends on ${key} after Shift, Control, Alt and CapsLock alone left it running`, async () => {
-      const page = await site.open();
+  // WebDriver's keys, which drive Firefox, have no CapsLock.
+  const modifiers = ['Shift', 'Control', 'Alt', 'Meta', ...(engine === 'chromium' ? ['CapsLock'] : [])];
+  // What ends it: keys, and a tap or a click on the screen.
+  const centre = async (page) => page.$eval('#screen', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  });
+  const endings = [
+    ...['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'].map((key) => ({
+      name: key, viewport: undefined, end: (page) => page.keyboard.press(key) })),
+    { name: 'a tap on the screen of a phone',
+      viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+      end: async (page) => page.touchscreen.tap(...await centre(page)) },
+    { name: 'a click on the screen', viewport: undefined,
+      end: async (page) => page.mouse.click(...await centre(page)) },
+  ];
+  for (const { name, viewport, end } of endings) {
+    test(`ends on ${name} after ${modifiers.join(', ')} alone left it running`, async () => {
+      const page = await site.open({ viewport });
       await waitForState(page, 'running');
-      for (const modifier of ['Shift', 'Control', 'Alt', 'CapsLock']) {
+      for (const modifier of modifiers) {
         await page.keyboard.press(modifier);
       }
+      // The clock goes on: at least one more second shown, and still running.
       const framesBefore = await page.evaluate(() => document.documentElement.dataset.frames);
-      await sleep(1200);  // the clock goes on: at least one more second shown
+      await page.waitForFunction((before) => document.documentElement.dataset.frames !== before,
+                                 { timeout: 3000 }, framesBefore);
       assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
-      assert.notEqual(await page.evaluate(() => document.documentElement.dataset.frames),
-                      framesBefore);
-      await page.keyboard.press(key);
+      await end(page);
       await waitForState(page, 'ended');
-      assert.equal(await page.$eval('#status', (e) => e.textContent),
-                   'The program ended with status 0. Reload the page to run it again.');
-      assert.equal(await page.$eval('#output', (e) => e.textContent), '');
-      assert.equal(await page.$eval('#save', (e) => e.disabled), true);
+      assert.deepEqual(await page.evaluate(() => [
+        document.getElementById('status').textContent, document.getElementById('detail').textContent,
+        document.getElementById('output').textContent, document.getElementById('save').disabled,
+        document.getElementById('again').hidden]),
+                       ['The demonstration has ended.', '(exit status 0)', '', true, false]);
       // The text display: the end line in the top row, black everywhere below it.
       const screen = await canvasPixels(page);
       const lit = (from, to) => screen.subarray(4 * width * from, 4 * width * to)
@@ -185,7 +270,8 @@ describe('the demonstration page', () => {
     assert.equal(await page.$eval('#output', (e) => e.textContent),
                  'narrowfont: Unzulässiger Funktionsaufruf (error 5)');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.status), '5');
-    assert.match(await page.$eval('#status', (e) => e.textContent), /ended with status 5\./);
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'The demonstration has ended.');
+    assert.equal(await page.$eval('#detail', (e) => e.textContent), '(exit status 5)');
     const screen = await canvasPixels(page);
     const lit = (row) => screen.subarray(4 * width * 14 * row, 4 * width * 14 * (row + 1))
         .some((value, i) => i % 4 !== 3 && value !== 0);

@@ -1,6 +1,10 @@
-// The page under a controlled clock, and what its canvas shows, for the tests and benchmarks.
+// The page under a controlled clock, and what its canvas shows, for the tests and benchmarks, in
+// the engine NARROWFONT_BROWSER names (browser.mjs).
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { allowDownloads, launchBrowser } from './browser.mjs';
 import { serveFolder } from './static_server.mjs';
-import { launchBrowser } from './browser.mjs';
 
 export const width = 640;
 export const height = 350;
@@ -25,7 +29,8 @@ export async function openSite(folder) {
     server,
     browser,
     // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts.
-    async open({ timeZone = 'UTC', frozenAt = null, viewport = { width: 960, height: 720 } } = {}) {
+    async open({ timeZone = 'UTC', frozenAt = null,
+                 viewport = { width: 960, height: 720, deviceScaleFactor: 2 } } = {}) {
       const page = await browser.newPage();
       const problems = [];
       page.on('pageerror', (error) => problems.push(error.message));
@@ -35,6 +40,7 @@ export async function openSite(folder) {
       if (frozenAt !== null) {
         await page.evaluateOnNewDocument((ms) => window.narrowfontClock.freeze(ms), frozenAt);
       }
+      await allowDownloads(page);
       await page.goto(server.url);
       page.problems = problems;
       return page;
@@ -51,15 +57,44 @@ export async function waitForState(page, state, timeout = 10000) {
                              { timeout }, state);
 }
 
-// The canvas's pixels, 1:1, as RGBA.
+// The frame's pixels as the canvas shows them, RGBA: for each EGA pixel the device pixel at the
+// middle of its block, which lies wholly inside the block where blocks are at least 2 device
+// pixels wide and tall (the default viewport's device pixel ratio of 2 sees to that).
 export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
-  const base64 = await page.evaluate((x, y, w, h) => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(x, y, w, h).data;
+  const base64 = await page.evaluate((x, y, w, h, frameWidth, frameHeight) => {
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = new Uint8Array(w * h * 4);
+    for (let j = 0; j < h; ++j) {
+      const row = Math.floor((y + j + 0.5) * canvas.height / frameHeight);
+      for (let i = 0; i < w; ++i) {
+        const column = Math.floor((x + i + 0.5) * canvas.width / frameWidth);
+        data.set(shown.subarray(4 * (row * canvas.width + column), 4 * (row * canvas.width + column) + 4),
+                 4 * (j * w + i));
+      }
+    }
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000) {
       text += String.fromCharCode(...data.subarray(i, i + 0x8000));
     }
     return btoa(text);
-  }, x, y, w, h);
+  }, x, y, w, h, width, height);
   return new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+// The bytes of the file the browser downloaded as `name`, once it is complete; the file is then
+// removed, so that the next download of that name gets it again rather than a numbered copy.
+export async function downloaded(browser, name, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const files = readdirSync(browser.downloads);
+    // A browser writes under a temporary name and renames the finished file.
+    if (files.includes(name)) {
+      const bytes = readFileSync(join(browser.downloads, name));
+      rmSync(join(browser.downloads, name));
+      return bytes;
+    }
+    if (Date.now() > deadline) throw new Error(`no ${name} downloaded (${files.join(', ')})`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/window/picture_geometry.h"
 
 namespace narrowfont {

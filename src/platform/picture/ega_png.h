@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 
 namespace narrowfont {
 

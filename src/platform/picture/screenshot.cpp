@@ -1,13 +1,13 @@
 #include "platform/picture/screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
+#include "platform/files/whole_file.h"
 #include "platform/picture/ega_png.h"
 
 namespace narrowfont {
@@ -15,43 +15,23 @@ namespace {
 
 constexpr int kLastNumber = 9999;
 
-PictureError Failure(const char* name, int error_number) {
-  return PictureError(std::string(name) + ": " + std::strerror(error_number));
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = EIO;
-    if (wrote <= 0) return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 std::vector<std::uint8_t> EncodeScreen(const Screen& screen) {
   return EncodeEgaPng(screen.pixels.data(), kScreenWidth, kScreenHeight, PixelShape::kEgaMonitor);
 }
 
-// Creates `name` exclusively and writes the picture into it. False when the name is taken, by a
-// file or by a link, which O_EXCL refuses whether or not it dangles; throws on any other failure.
-bool CreateWith(const char* name, const std::vector<std::uint8_t>& png) {
-  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST || errno == ELOOP) return false;
-    throw Failure(name, errno);
-  }
-  int error_number = WriteAll(fd, png) ? 0 : errno;
-  // A full disk may show only when the file is closed.
-  if (close(fd) != 0 && error_number == 0) error_number = errno;
-  if (error_number != 0) {
-    // Ours alone, created exclusively a moment ago: a half-written picture is worth nothing.
-    unlink(name);
-    throw Failure(name, error_number);
-  }
-  return true;
+std::string_view AsBytes(const std::vector<std::uint8_t>& png) {
+  return {reinterpret_cast<const char*>(png.data()), png.size()};
+}
+
+PictureError Failure(const std::string& path, const FileWriteFailure& failure) {
+  return PictureError((path == "-" ? std::string("standard output") : path) + ": " +
+                      failure.reason);
+}
+
+// Whether anything has `name`, a link that leads nowhere included.
+bool Taken(const char* name) {
+  struct stat status {};
+  return lstat(name, &status) == 0;
 }
 
 }  // namespace
@@ -61,13 +41,23 @@ std::string SaveScreenshot(const Screen& screen) {
   for (int number = 1; number <= kLastNumber; ++number) {
     char name[32];
     std::snprintf(name, sizeof name, "narrowfont_%04d.png", number);
-    if (CreateWith(name, png)) return name;
+    // The quick look spares writing a picture for every name taken; the write itself decides.
+    if (Taken(name)) continue;
+    const auto failure = WriteWholeFile(name, AsBytes(png), ExistingFile::kKeep);
+    if (!failure) return name;
+    if (failure->error_number != EEXIST) throw Failure(name, *failure);
   }
   throw PictureError("every name from narrowfont_0001.png to narrowfont_9999.png is taken");
 }
 
 void SaveScreenshotAs(const Screen& screen, const std::string& path) {
-  if (!CreateWith(path.c_str(), EncodeScreen(screen))) throw Failure(path.c_str(), EEXIST);
+  SavePngAs(EncodeScreen(screen), path);
+}
+
+void SavePngAs(const std::vector<std::uint8_t>& png, const std::string& path) {
+  if (const auto failure = WriteWholeFile(path, AsBytes(png), ExistingFile::kKeep)) {
+    throw Failure(path, *failure);
+  }
 }
 
 }  // namespace narrowfont

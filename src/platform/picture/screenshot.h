@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen/screen.h"
 
@@ -13,8 +15,13 @@ namespace narrowfont {
 // half-written is left behind.
 std::string SaveScreenshot(const Screen& screen);
 
-// The same picture under a name of the caller's choosing, on the same terms: an existing file or
-// link there is left as it is, and so is nothing half-written. Throws PictureError.
+// The same picture under a name of the caller's choosing ("-": standard output, unless that is a
+// terminal), on the same terms: an existing file or link there is left as it is, and nothing
+// half-written is left. Throws PictureError.
 void SaveScreenshotAs(const Screen& screen, const std::string& path);
+
+// Any picture's PNG bytes on those terms. The path "-" is standard output, unless that is a
+// terminal, which a PNG would only garble. Throws PictureError.
+void SavePngAs(const std::vector<std::uint8_t>& png, const std::string& path);
 
 }  // namespace narrowfont

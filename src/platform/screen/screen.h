@@ -15,7 +15,7 @@ struct Screen {
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
   std::int16_t cursor_row = 1;
   std::int16_t cursor_column = 1;
-  // Set by every pixel that changes; the platform clears it when it has shown the screen.
+  // Set by every pixel that changes; PollKey clears it once the front end has taken the frame.
   bool changed = false;
 };
 
@@ -43,10 +43,48 @@ inline void StorePixel(int x, int y, std::uint8_t colour) {
   }
 }
 
+// A screen of the program's own beside the EGA screen, for a picture that must come from the
+// same renderers without touching the EGA screen (the font sample, drawn while the demonstration
+// may be running): `width` x `height` colour attributes row by row. Its pixel (0, 0) is the
+// drawing position (left, top); what falls outside it is skipped, as on the EGA screen.
+struct OwnScreen {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+};
+
+namespace internal {
+// Where SetPixel draws instead of EgaScreen while a DrawingOnOwnScreen is in force.
+inline OwnScreen* own_screen = nullptr;
+
+void SetOwnScreenPixel(const OwnScreen& screen, int x, int y, std::uint8_t colour);
+}  // namespace internal
+
+// For its lifetime SetPixel, and so the glyph renderers that draw through it, draws on `screen`
+// rather than on the EGA screen. The other services keep to the EGA screen.
+class DrawingOnOwnScreen {
+ public:
+  explicit DrawingOnOwnScreen(OwnScreen& screen) : before_(internal::own_screen) {
+    internal::own_screen = &screen;
+  }
+  ~DrawingOnOwnScreen() { internal::own_screen = before_; }
+  DrawingOnOwnScreen(const DrawingOnOwnScreen&) = delete;
+  DrawingOnOwnScreen& operator=(const DrawingOnOwnScreen&) = delete;
+
+ private:
+  OwnScreen* before_;
+};
+
 // Sets one pixel; a point off the screen is skipped without error. Inline because the clock
 // loop sets 320 pixels per pass through it.
 inline void SetPixel(std::int16_t x, std::int16_t y, std::int16_t colour) {
-  if (OnScreen(x, y)) StorePixel(x, y, PlaneColour(colour));
+  if (internal::own_screen != nullptr) [[unlikely]] {
+    internal::SetOwnScreenPixel(*internal::own_screen, x, y, PlaneColour(colour));
+  } else if (OnScreen(x, y)) {
+    StorePixel(x, y, PlaneColour(colour));
+  }
 }
 
 // Every pixel colour 0 and the text cursor at row 1, column 1.

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/utf8.h"
 
 namespace narrowfont {

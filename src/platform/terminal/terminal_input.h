@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
+#include "platform/pc_keyboard.h"
 
 namespace narrowfont {
 
@@ -34,7 +34,8 @@ struct TerminalToken {
 // Turns the bytes a terminal sends into key presses and replies: UTF-8 characters, control
 // codes, and the escape sequences of cursor, editing, keypad and function keys as xterm, the
 // Linux console and their followers send them. A sequence it does not know still counts as a
-// key (PcKey::kOther): every key a terminal can send ends the demonstration.
+// key (PcKey::kOther): every key a terminal can send ends the demonstration. A bracketed paste
+// is one press (PcKey::kOther), its text none: nothing of it is typing.
 class TerminalInput {
  public:
   void Feed(std::string_view bytes) { pending_.append(bytes); }
@@ -45,9 +46,14 @@ class TerminalInput {
   std::optional<TerminalToken> Next(bool more_may_follow);
 
   bool empty() const { return pending_.empty(); }
+  // Inside a bracketed paste whose end has not come yet.
+  bool in_paste() const { return in_paste_; }
 
  private:
+  std::optional<TerminalToken> SkipPaste(bool more_may_follow);
+
   std::string pending_;
+  bool in_paste_ = false;
 };
 
 }  // namespace narrowfont

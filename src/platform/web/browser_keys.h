@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/front_end.h"
+#include "platform/pc_keyboard.h"
 
 namespace narrowfont {
 

@@ -2,13 +2,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "platform/front_end.h"
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
-#include "platform/services.h"
 #include "platform/web/browser_keys.h"
 
 namespace narrowfont {
@@ -32,7 +33,7 @@ EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
 EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes), {
   narrowfontPage.present(HEAPU8, rgba, attributes);
 });
-EM_ASYNC_JS(void, PagePause, (), { await narrowfontPage.pause(); });
+EM_ASYNC_JS(void, PagePause, (double milliseconds), { await narrowfontPage.pause(milliseconds); });
 EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
                          std::uint32_t* character), {
   const press = narrowfontPage.takeKey();
@@ -72,16 +73,6 @@ void WriteCanvasFrame(const Screen& screen, std::uint32_t* pixels) {
   for (const std::uint8_t attribute : screen.pixels) *pixels++ = kCanvasColours[attribute & 0x0F];
 }
 
-// The text screen's bytes for characters the page collected; what code page 437 cannot show
-// becomes "?", as the PC's console showed such text.
-std::string Cp437Line(const std::u32string& line) {
-  std::string bytes;
-  for (const char32_t character : line) {
-    bytes.push_back(static_cast<char>(UnicodeToCp437(character).value_or('?')));
-  }
-  return bytes;
-}
-
 }  // namespace
 
 WebFrontEnd::WebFrontEnd() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
@@ -109,8 +100,11 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   std::uint32_t character = 0;
   int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   if (flags == 0 && wake_by) {
-    // Nothing waiting: the browser paints the frame and delivers keys meanwhile.
-    PagePause();
+    // Nothing waiting: the browser paints the frame and delivers keys meanwhile, until the
+    // picture can next change or a key comes.
+    const auto until_due =
+        std::chrono::duration<double, std::milli>(*wake_by - std::chrono::steady_clock::now());
+    PagePause(std::max(0.0, until_due.count()));
     flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   }
   if ((flags & kKeyPresent) == 0) return std::nullopt;
@@ -119,20 +113,15 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
                      (flags & kNumLock) != 0});
 }
 
-void WebFrontEnd::ShowEnd(int status) {
+std::u32string WebFrontEnd::ErrorOutput() {
   std::u32string output(static_cast<std::size_t>(kTextColumns) * 4, U'\0');
   output.resize(static_cast<std::size_t>(PageErrorOutput(
       reinterpret_cast<std::uint32_t*>(output.data()), static_cast<int>(output.size()))));
-  ClearScreen();
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find(U'\n', start);
-    if (end == std::u32string::npos) end = output.size();
-    WriteText(Cp437Line(output.substr(start, end - start)));
-    start = end + 1;
-  }
-  WriteText("narrowfont ended with status " + std::to_string(status) + ".");
-  Present(EgaScreen);
+  return output;
+}
+
+void WebFrontEnd::ShowEnd(const Screen& screen, int status) {
+  Present(screen);
   PageShowEnd(status);
 }
 

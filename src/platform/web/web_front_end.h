@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/front_end.h"
@@ -11,7 +12,7 @@ namespace narrowfont {
 // The EGA screen on a web page's 640x350 canvas. The page's script (page/page.js) holds the
 // canvas, queues the keydowns and pauses the program; this side converts frames and keys. A page
 // gets keys and paints frames only while the program gives control back to the browser, so
-// TakeKey pauses for about one display frame when no key is waiting, or until a key comes.
+// TakeKey waits when no key is waiting, until the moment it is given or until a key comes.
 class WebFrontEnd : public FrontEnd {
  public:
   WebFrontEnd();
@@ -21,9 +22,10 @@ class WebFrontEnd : public FrontEnd {
   bool ShowFrame(const Screen& screen, bool changed) override;
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
-  // After the program: the text display with what the program wrote to its error stream and a
-  // line with its exit status, as a PC's text screen showed them after a program ended.
-  void ShowEnd(int status);
+  // What the program wrote to its error stream, as the page collected it (the first lines).
+  std::u32string ErrorOutput();
+  // After the program: `screen`, the text display it ended with, and the page told its status.
+  void ShowEnd(const Screen& screen, int status);
 
  private:
   void Present(const Screen& screen);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 
 namespace narrowfont {

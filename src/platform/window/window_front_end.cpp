@@ -376,9 +376,11 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
 
 void WindowFrontEnd::RunHostKey(HostKey key) {
   if (key == HostKey::kScreenshot) {
+    // The frame last offered; keys are read only after one was.
+    if (screen_ == nullptr) return;
     // A picture not saved is told, and the program carries on.
     try {
-      const std::string name = SaveScreenshot(screen_ != nullptr ? *screen_ : EgaScreen);
+      const std::string name = SaveScreenshot(*screen_);
       if (report_) report_(name);
       ShowSavedInTitle(name);
     } catch (const PictureError& error) {

@@ -8,12 +8,20 @@ var narrowfontPng = (function () {
   const idatSize = 8192;
   let pakoLoaded = null;
 
+  // The page that holds everything in one file has pako already. A failed load is forgotten, so
+  // that the next save tries again: the server may be back.
   function loadPako() {
+    if (typeof pako === 'object') return Promise.resolve();
     pakoLoaded ??= new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'pako_deflate.min.js';
       script.onload = resolve;
-      script.onerror = () => reject(new Error('pako_deflate.min.js could not be loaded'));
+      script.onerror = () => {
+        script.remove();
+        pakoLoaded = null;
+        reject(new Error('its compression script, pako_deflate.min.js, could not be loaded ' +
+                         'from the server'));
+      };
       document.head.append(script);
     });
     return pakoLoaded;
@@ -51,13 +59,42 @@ var narrowfontPng = (function () {
     return rows;
   }
 
-  async function encode(frame, width, height, paletteRgb) {
+  // `monitorPixels` false: square pixels, with no pHYs, as the desktop writes those too.
+  // libpng's window for a small picture: halved while the data and zlib's 262 bytes of lookahead
+  // still fit in half of it, which changes the compressed bytes.
+  function windowBits(dataSize) {
+    let bits = 15;
+    if (dataSize <= 16384) {
+      for (let half = 1 << (bits - 1); dataSize + 262 <= half; half >>= 1) --bits;
+    }
+    return bits;
+  }
+
+  // And the window its zlib header then names: smaller still where the data alone fits in half
+  // of it (libpng leaves out the lookahead there), with the header's check bits made anew.
+  function nameSmallerWindow(stream, dataSize) {
+    let info = stream[0] >> 4;
+    let half = 1 << (info + 7);
+    if (dataSize > 16384 || (stream[0] & 0x0f) !== 8 || info > 7 || dataSize > half) return;
+    do {
+      half >>= 1;
+      --info;
+    } while (info > 0 && dataSize <= half);
+    stream[0] = info << 4 | 8;
+    const level = stream[1] & 0xe0;
+    stream[1] = level + 0x1f - ((stream[0] << 8) + level) % 0x1f;
+  }
+
+  async function encode(frame, width, height, paletteRgb, monitorPixels = true) {
     await loadPako();
     const header = [...uint32(width), ...uint32(height), 4, 3, 0, 0, 0];
     const pixelShape = [...uint32(48), ...uint32(35), 0];
-    const compressed = pako.deflate(packedRows(frame, width, height));
+    const rows = packedRows(frame, width, height);
+    const compressed = pako.deflate(rows, { windowBits: windowBits(rows.length) });
+    nameSmallerWindow(compressed, rows.length);
     const parts = [new Uint8Array(signature), ...chunk('IHDR', header),
-                   ...chunk('PLTE', paletteRgb), ...chunk('pHYs', pixelShape)];
+                   ...chunk('PLTE', paletteRgb)];
+    if (monitorPixels) parts.push(...chunk('pHYs', pixelShape));
     for (let at = 0; at < compressed.length; at += idatSize) {
       parts.push(...chunk('IDAT', compressed.subarray(at, at + idatSize)));
     }

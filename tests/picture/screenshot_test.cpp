@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/picture/ega_palette.h"
 #include "platform/picture/ega_png.h"
+#include "platform/screen/ega_palette.h"
 #include "support/png_frame.h"
 
 namespace narrowfont {

@@ -21,11 +21,13 @@ struct Launch {
   std::filesystem::path directory;                               // empty: ours
   std::filesystem::path output;      // stdout, and stderr unless `errors` is given; empty: ours
   std::filesystem::path errors;      // stderr alone
+  int output_descriptor = -1;        // stdout instead of `output`, such as a pipe's end
   int descriptor_3 = -1;             // handed to the child as its descriptor 3
   std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
   std::uint64_t address_space = 0;   // bytes, as ulimit -v sets it; 0: ours
   int open_files = 0;                // at most this many descriptors, as ulimit -n; 0: ours
+  std::uint64_t file_size = 0;       // bytes a file may grow to, as ulimit -f sets it; 0: ours
   bool core_files = false;  // may dump core as far as the hard limit allows, so a crash shows
 };
 

@@ -1,4 +1,4 @@
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,6 +73,9 @@ void DefaultSignals(const Launch& launch) {
       (!RedirectTo(launch.output, STDOUT_FILENO) || !RedirectTo(launch.output, STDERR_FILENO))) {
     _exit(126);
   }
+  if (launch.output_descriptor >= 0 && dup2(launch.output_descriptor, STDOUT_FILENO) < 0) {
+    _exit(126);
+  }
   if (!launch.errors.empty() && !RedirectTo(launch.errors, STDERR_FILENO)) _exit(126);
   if (launch.descriptor_3 >= 0) {
     if (launch.descriptor_3 == 3) {
@@ -91,6 +94,10 @@ void DefaultSignals(const Launch& launch) {
     const auto files = static_cast<rlim_t>(launch.open_files);
     const rlimit open_files{files, files};
     if (setrlimit(RLIMIT_NOFILE, &open_files) != 0) _exit(126);
+  }
+  if (launch.file_size != 0) {
+    const rlimit file_size{launch.file_size, launch.file_size};
+    if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(126);
   }
   if (launch.core_files) {
     rlimit core{};

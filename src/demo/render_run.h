@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "demo/command_line.h"
+
+namespace narrowfont {
+
+// How --render or --render-file ended: the exit status and a line for the user ("" for none),
+// without the program's name.
+struct RenderOutcome {
+  int exit_status = 0;
+  std::string message;
+};
+
+// Draws the request's text with the font (the font sample) and writes it as an indexed PNG
+// with the EGA palette, as the screenshots are written: never over an existing file, nothing
+// on failure. Needs no display. Status 2 for a text with nothing to draw, 1 for a file that
+// cannot be read or written.
+RenderOutcome RenderSample(const SampleRequest& request);
+
+}  // namespace narrowfont

@@ -1,0 +1,179 @@
+'use strict';
+// A small picture (the EGA frame, or any canvas of pixel art) shown on a canvas as large as the
+// box it sits in (its parent element) allows at the picture's shape (`aspect`, its width over
+// its height as shown; square pixels unless given), in the device's own pixels: each
+// picture pixel a block of whole device pixels, and where a block edge falls inside a device
+// pixel, that one device pixel takes each colour by the share of it the colour covers. A
+// browser's own scaling of a small canvas (nearest neighbour) makes some pixel columns one device
+// pixel wide and others two, which shows as bands of bold and thin letters.
+// With `cellWidth` (the font's 4 pixels), the picture is made as wide as the box allows in steps
+// that give every cell of that many pixels the same whole number of device pixels: then no
+// letter of a line differs from another, not even by a softened edge; a width below the
+// picture's own is kept as it is. Where the size is a whole multiple of the picture, every block
+// is exact.
+//
+//   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
+//   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
+//   view.detach()           // stops following the box, before a picture of another size or
+//                           // shape is attached to the same canvas
+var narrowfontScale = (function () {
+  // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
+  // covers and the share of it that pixel covers (the rest is the next one's). A device pixel
+  // never spans more than two picture pixels while size >= source; a smaller box is sampled.
+  function coverage(source, size) {
+    const first = new Int32Array(size);
+    const share = new Float32Array(size);
+    const step = source / size;
+    for (let i = 0; i < size; ++i) {
+      const start = i * step;
+      const end = start + step;
+      const pixel = Math.min(Math.floor(start), source - 1);
+      first[i] = pixel;
+      share[i] = end <= pixel + 1 || pixel + 1 >= source ? 1 : (pixel + 1 - start) / step;
+    }
+    return { first, share };
+  }
+
+  // The device pixels that show picture pixels [from, to) of one axis.
+  function deviceSpan(map, from, to) {
+    let start = 0;
+    while (start < map.first.length && map.first[start] + (map.share[start] < 1 ? 1 : 0) < from) {
+      ++start;
+    }
+    let end = start;
+    while (end < map.first.length && map.first[end] < to) ++end;
+    return [start, end];
+  }
+
+  // The canvas's size in device pixels for a box of boxWidth x boxHeight device pixels.
+  function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
+    const step = width / cellWidth;
+    let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
+    if (deviceWidth >= width) deviceWidth -= deviceWidth % step;
+    return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
+  }
+
+  function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
+    const box = canvas.parentElement;
+    const context = canvas.getContext('2d', { alpha: false });
+    let picture = new Uint8ClampedArray(width * height * 4);
+    let columns = null;
+    let rows = null;
+
+    // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture.
+    function paint(x0, x1, y0, y1) {
+      if (x1 <= x0 || y1 <= y0) return;
+      const out = context.createImageData(x1 - x0, y1 - y0);
+      const data = out.data;
+      let at = 0;
+      for (let y = y0; y < y1; ++y) {
+        const top = rows.first[y] * width * 4;
+        const below = rows.first[y] + 1 < height ? top + width * 4 : top;
+        const wy = rows.share[y];
+        for (let x = x0; x < x1; ++x) {
+          const left = columns.first[x] * 4;
+          const right = columns.first[x] + 1 < width ? left + 4 : left;
+          const wx = columns.share[x];
+          for (let c = 0; c < 3; ++c) {
+            const upper = picture[top + left + c] * wx + picture[top + right + c] * (1 - wx);
+            const lower = picture[below + left + c] * wx + picture[below + right + c] * (1 - wx);
+            data[at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
+          }
+          data[at + 3] = 255;
+          at += 4;
+        }
+      }
+      context.putImageData(out, x0, y0);
+    }
+
+    let ratio = 0;  // the device pixel ratio the canvas's CSS size was set for
+    function resize(boxWidth, boxHeight) {
+      const [deviceWidth, deviceHeight] = fitted(boxWidth, boxHeight, width, aspect, cellWidth);
+      if (canvas.width === deviceWidth && canvas.height === deviceHeight &&
+          ratio === devicePixelRatio) {
+        return;
+      }
+      ratio = devicePixelRatio;
+      canvas.width = deviceWidth;
+      canvas.height = deviceHeight;
+      canvas.style.width = `${deviceWidth / devicePixelRatio}px`;
+      canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
+      columns = coverage(width, deviceWidth);
+      rows = coverage(height, deviceHeight);
+      paint(0, deviceWidth, 0, deviceHeight);
+    }
+
+    // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
+    // otherwise than the CSS size and the device pixel ratio do (as an emulated ratio makes it),
+    // the CSS size times the ratio.
+    const observer = new ResizeObserver(([entry]) => {
+      const css = entry.contentBoxSize[0];
+      let boxWidth = css.inlineSize * devicePixelRatio;
+      let boxHeight = css.blockSize * devicePixelRatio;
+      const device = entry.devicePixelContentBoxSize?.[0];
+      if (device && Math.abs(device.inlineSize - boxWidth) <= 1 &&
+          Math.abs(device.blockSize - boxHeight) <= 1) {
+        boxWidth = device.inlineSize;
+        boxHeight = device.blockSize;
+      }
+      resize(boxWidth, boxHeight);
+    });
+    try {
+      observer.observe(box, { box: 'device-pixel-content-box' });
+    } catch {
+      observer.observe(box);
+    }
+    const fit = () => {
+      const { width: boxWidth, height: boxHeight } = box.getBoundingClientRect();
+      resize(boxWidth * devicePixelRatio, boxHeight * devicePixelRatio);
+    };
+    fit();
+    // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
+    // resize the CSS box, and not every browser then reports the device box anew.
+    let attached = true;
+    const watchRatio = () => {
+      matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+        if (!attached) return;
+        fit();
+        watchRatio();
+      }, { once: true });
+    };
+    watchRatio();
+
+    return {
+      // Repaints only the device pixels of the picture pixels that changed: a clock's second
+      // costs its few digits, not the whole screen.
+      show(rgba) {
+        const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+        const last = new Uint32Array(picture.buffer);
+        let x0 = width;
+        let x1 = 0;
+        let y0 = height;
+        let y1 = 0;
+        for (let y = 0; y < height; ++y) {
+          const row = y * width;
+          let x = 0;
+          while (x < width && next[row + x] === last[row + x]) ++x;
+          if (x === width) continue;
+          let end = width;
+          while (next[row + end - 1] === last[row + end - 1]) --end;
+          x0 = Math.min(x0, x);
+          x1 = Math.max(x1, end);
+          y0 = Math.min(y0, y);
+          y1 = y + 1;
+        }
+        if (x1 <= x0) return;
+        picture = new Uint8ClampedArray(rgba);
+        const [dx0, dx1] = deviceSpan(columns, x0, x1);
+        const [dy0, dy1] = deviceSpan(rows, y0, y1);
+        paint(dx0, dx1, dy0, dy1);
+      },
+      detach() {
+        attached = false;
+        observer.disconnect();
+      },
+    };
+  }
+
+  return { attach };
+})();

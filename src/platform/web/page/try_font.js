@@ -1,0 +1,141 @@
+'use strict';
+// "Try the font": the visitor's own text in the font, drawn by the program itself
+// (narrowfont_draw_sample, the font sample that --render writes) on a canvas of its own, shown
+// as the demonstration's screen is (screen_scale.js), saved as the indexed PNG the desktop writes. The program calls back for the
+// text and with the picture as `narrowfontTryFont`.
+var narrowfontTryFont = (function () {
+  const colourNames = [
+    'black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
+    'dark grey', 'light blue', 'light green', 'light cyan', 'light red', 'light magenta',
+    'yellow', 'white',
+  ];
+  const textBox = document.getElementById('sample-text');
+  const pitchChoice = document.getElementById('sample-pitch');
+  const inkChoice = document.getElementById('sample-ink');
+  const paperChoice = document.getElementById('sample-paper');
+  const monitorChoice = document.getElementById('sample-monitor');
+  const canvas = document.getElementById('sample');
+  const sampleBox = canvas.parentElement;
+  const statusLine = document.getElementById('sample-status');
+  const saveButton = document.getElementById('sample-save');
+  const state = document.documentElement.dataset;
+  let ready = false;
+  let shown = null;  // the picture on the canvas: { pixels, width, height, palette, rgba }
+  let view = null;   // the scaled canvas, attached for the picture's size and shape
+  // CSS pixels an EGA pixel may grow to: a short text stays a sample, not a poster.
+  const largestBlock = 4;
+
+  for (const [choice, chosen] of [[inkChoice, 15], [paperChoice, 0]]) {
+    colourNames.forEach((name, colour) => choice.add(new Option(`${colour} ${name}`, colour)));
+    choice.value = chosen;
+  }
+
+  // Each EGA pixel a block of whole device pixels, the largest that lets the sample fit the
+  // width it has; 48:35 taller than wide when shown as the monitor showed it, where the scaling
+  // shares each block edge as it does on the demonstration's screen. The scaling fills the
+  // canvas's box: it is given the blocks' width exactly and a device pixel more height than the
+  // shape needs, so that the width decides.
+  function fitCanvas() {
+    if (!shown) return;
+    const ratio = window.devicePixelRatio || 1;
+    const room = sampleBox.parentElement.clientWidth * ratio;
+    const block = Math.max(1, Math.min(Math.floor(room / shown.width),
+                                       Math.floor(largestBlock * ratio)));
+    sampleBox.style.width = `${shown.width * block / ratio}px`;
+    sampleBox.style.height = `${(shown.height * block * tallness() + 1) / ratio}px`;
+  }
+
+  const tallness = () => (monitorChoice.checked ? 48 / 35 : 1);
+
+  // The scaling for the picture's size and shape, attached anew when either changes.
+  function attachView() {
+    const shape = `${shown.width}x${shown.height}x${tallness()}`;
+    if (view?.shape === shape) return;
+    view?.detach();
+    view = narrowfontScale.attach(canvas, shown.width, shown.height,
+                                  { aspect: shown.width / (shown.height * tallness()) });
+    view.shape = shape;
+    view.show(shown.rgba);
+  }
+
+  function tell(replaced, cut) {
+    const parts = [];
+    if (replaced > 0) {
+      parts.push(replaced === 1 ? '1 character the font lacks is shown as "?".'
+                                : `${replaced} characters the font lacks are shown as "?".`);
+    }
+    if (cut) parts.push('Only the first 43 lines and 640 pixels of each line fit the screen.');
+    statusLine.textContent = parts.join(' ');
+  }
+
+  function draw() {
+    if (!ready) return;
+    try {
+      Module._narrowfont_draw_sample(Number(pitchChoice.value), Number(inkChoice.value),
+                                     Number(paperChoice.value));
+    } catch (error) {
+      statusLine.textContent = 'The sample cannot be drawn: ' + error.message;
+    }
+  }
+
+  for (const control of [textBox, pitchChoice, inkChoice, paperChoice]) {
+    control.addEventListener('input', draw);
+  }
+  monitorChoice.addEventListener('change', () => {
+    if (!shown) return;
+    fitCanvas();
+    attachView();
+  });
+  window.addEventListener('resize', fitCanvas);
+
+  saveButton.addEventListener('click', async () => {
+    if (!shown) return;
+    const png = await narrowfontPng.encode(shown.pixels, shown.width, shown.height, shown.palette,
+                                           monitorChoice.checked);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    link.download = 'narrowfont-sample.png';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  // Drawn as soon as the program's module is there, before its main sequence shows anything.
+  const initialized = Module.onRuntimeInitialized;
+  Module.onRuntimeInitialized = () => {
+    initialized?.();
+    ready = true;
+    draw();
+  };
+
+  return {
+    text() {
+      return textBox.value;
+    },
+    show(pixels, width, height, replaced, cut, paletteRgb) {
+      tell(replaced, cut);
+      state.sampleReplaced = replaced;
+      saveButton.disabled = width === 0;
+      if (width === 0) {
+        shown = null;
+        canvas.hidden = true;
+        sampleBox.style.height = '0';
+        if (statusLine.textContent === '') statusLine.textContent = 'Type some text above.';
+        state.sample = 'empty';
+        state.samples = Number(state.samples ?? 0) + 1;
+        return;
+      }
+      const rgba = new Uint8ClampedArray(width * height * 4);
+      pixels.forEach((attribute, i) => {
+        rgba.set(paletteRgb.subarray(3 * attribute, 3 * attribute + 3), 4 * i);
+        rgba[4 * i + 3] = 255;
+      });
+      shown = { pixels, width, height, palette: paletteRgb, rgba };
+      canvas.hidden = false;
+      fitCanvas();
+      attachView();
+      view.show(rgba);
+      state.sample = `${width}x${height}`;
+      state.samples = Number(state.samples ?? 0) + 1;
+    },
+  };
+})();

@@ -1,0 +1,137 @@
+#include "terminal/pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "x_server/child_process.h"
+#include "e2e/program_in_x_server.h"
+
+namespace narrowfont::testing {
+
+using Clock = std::chrono::steady_clock;
+
+PtyTerminal::PtyTerminal(int columns, int rows, int width_pixels, int height_pixels) {
+  struct winsize size {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_xpixel = static_cast<unsigned short>(width_pixels);
+  size.ws_ypixel = static_cast<unsigned short>(height_pixels);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    master_ = slave_ = -1;
+    return;
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  tcgetattr(slave_, &before_);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyTerminal::Start(
+    const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  setsid();
+  ioctl(slave_, TIOCSCTTY, 0);
+  dup2(slave_, 0);
+  dup2(slave_, 1);
+  dup2(slave_, 2);
+  close(master_);
+  close(slave_);
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("TMUX");
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("TERM", "xterm-256color", 1);
+  setenv("COLORTERM", "truecolor", 1);
+  for (const auto& [name, value] : environment) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  std::vector<char*> argv = {const_cast<char*>(kProgram)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(kProgram, argv.data());
+  _exit(127);
+}
+
+bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (output_.find(wanted) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[65536];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void PtyTerminal::ReadSome(std::size_t most) {
+  char buffer[65536];
+  while (most > 0) {
+    struct pollfd ready {
+      master_, POLLIN, 0
+    };
+    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
+    const ssize_t got = read(master_, buffer, std::min(most, sizeof buffer));
+    if (got <= 0) return;
+    output_.append(buffer, static_cast<std::size_t>(got));
+    most -= static_cast<std::size_t>(got);
+  }
+}
+
+bool PtyTerminal::Type(std::string_view bytes) {
+  return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string PtyTerminal::AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) {
+      pid_ = -1;
+      ReadSome(kReadAll);
+      return DescribeWaitStatus(status);
+    }
+    if (Clock::now() >= deadline) return "";
+    ReadSome(read_most);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string PtyTerminal::SettingsFault() const {
+  struct termios after {};
+  if (tcgetattr(slave_, &after) != 0) return "cannot read the terminal's settings";
+  if (std::memcmp(&before_, &after, sizeof after) != 0) return "the terminal's settings changed";
+  return "";
+}
+
+}  // namespace narrowfont::testing
