@@ -1,6 +1,6 @@
 #include "platform/window/window_surface.h"
 
-#include "platform/picture/ega_palette.h"
+#include "platform/screen/ega_palette.h"
 
 namespace narrowfont {
 
