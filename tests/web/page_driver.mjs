@@ -22,14 +22,17 @@ const controlledClock = () => {
   };
 };
 
-export async function openSite(folder) {
-  const server = await serveFolder(folder);
-  const browser = await launchBrowser();
+// The page of `folder` served from 127.0.0.1 (or, with `folder` null, pages opened by URL), in a
+// browser of its own, or in `shared`'s, which then stays open when this closes.
+export async function openSite(folder, shared = null) {
+  const server = folder === null ? null : await serveFolder(folder);
+  const browser = shared?.browser ?? await launchBrowser();
   return {
     server,
     browser,
-    // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts.
-    async open({ timeZone = 'UTC', frozenAt = null,
+    // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts;
+    // `url` another page than the site's.
+    async open({ timeZone = 'UTC', frozenAt = null, url = server?.url,
                  viewport = { width: 960, height: 720, deviceScaleFactor: 2 } } = {}) {
       const page = await browser.newPage();
       const problems = [];
@@ -41,13 +44,13 @@ export async function openSite(folder) {
         await page.evaluateOnNewDocument((ms) => window.narrowfontClock.freeze(ms), frozenAt);
       }
       await allowDownloads(page);
-      await page.goto(server.url);
+      await page.goto(url);
       page.problems = problems;
       return page;
     },
     async close() {
-      await browser.close();
-      await server.close();
+      if (!shared) await browser.close();
+      await server?.close();
     },
   };
 }
