@@ -149,7 +149,7 @@ for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 start_xvfb() {
-  start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" || return 1
+  start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" || return 1
   export DISPLAY=$xvfb_display
 }
 
@@ -262,7 +262,7 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
       pin=(taskset -c 0,1)
       ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
     fi
-    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
+    if ! start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" "${pin[@]}"; then
       echo "narrowfont: no X server for the $placement-core measurements" >&2
       continue
     fi

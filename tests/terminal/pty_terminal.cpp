@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 
 namespace narrowfont::testing {

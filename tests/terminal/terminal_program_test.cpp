@@ -48,7 +48,9 @@ class ProgramInTmux : public ::testing::Test {
         << "' 2> errors\n"
         << "echo $? > status.new && mv status.new status\n"
         << "stty -g > after.new; mv after.new after\n"
-        << "exec sleep 600\n";
+        // The pane stays open to be looked at; a script that ignores hangups would outlive it
+        // and ends with the program instead.
+        << (ignore_hangup ? "" : "exec sleep 600\n");
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
     ASSERT_TRUE(pane_->started()) << "tmux could not start a pane";

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 
 namespace narrowfont::testing {
