@@ -16,7 +16,7 @@ packages_of() {
     test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
     # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
     # OpenGL for kitty under Xvfb.
-    terminal) echo "tmux xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
+    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
