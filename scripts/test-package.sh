@@ -21,7 +21,7 @@ build=$(realpath "${1:?usage: scripts/test-package.sh BUILD_DIR}")
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
-x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tests/e2e/private_x_server}
+x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tools/x_server/private_x_server}
 
 # The first URI of this machine's apt sources that serves Debian's bookworm suite with main,
 # from the one-line form (sources.list) or the deb822 form (*.sources).

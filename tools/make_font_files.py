@@ -304,11 +304,10 @@ def write_otb(glyphs, version, path):
     font["EBDT"], font["EBLC"] = bitmap_tables(glyphs)
     font["head"].xMin, font["head"].yMin = 0, -DESCENT * PIXEL
     font["head"].xMax, font["head"].yMax = WIDTH * PIXEL, ASCENT * PIXEL
-    # FreeType gives each strike's width as xAvgCharWidth at its size, and X11's font tools
-    # (mkfontscale, the X server) take that width as the strike's horizontal pixel size: the
-    # glyphs' own 4 px made them call the 8 px strike 75x150 dpi and 3.9 pt. A whole em keeps
-    # the strike square, 8 px at 75x75 dpi; applications take the glyphs' advances from the
-    # strike itself.
+    # FreeType gives each strike's width as xAvgCharWidth at its size, and mkfontscale (so
+    # mkfontdir's fonts.dir) takes that width as the strike's horizontal pixel size: the glyphs'
+    # own 4 px made it call the 8 px strike 75x150 dpi and 3.9 pt. A whole em keeps the strike
+    # square, 8 px at 75x75 dpi; applications take the glyphs' advances from the strike itself.
     font["OS/2"].xAvgCharWidth = UNITS_PER_EM
     save(font, path)
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 #include "terminal/terminal_in_x.h"
 

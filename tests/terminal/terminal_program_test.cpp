@@ -30,13 +30,7 @@ constexpr const char* kFrozenTime = "2026-11-01 12:34:56";
 // before and after, the program's process id and its exit status, and then keeps the pane open.
 class ProgramInTmux : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("narrowfont-terminal-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
+  void SetUp() override { scratch_ = TestScratch("terminal"); }
   void TearDown() override {
     pane_.reset();
     if (!HasFailure()) std::filesystem::remove_all(scratch_);
@@ -54,7 +48,9 @@ class ProgramInTmux : public ::testing::Test {
         << "' 2> errors\n"
         << "echo $? > status.new && mv status.new status\n"
         << "stty -g > after.new; mv after.new after\n"
-        << "exec sleep 600\n";
+        // The pane stays open to be looked at; a script that ignores hangups would outlive it
+        // and ends with the program instead.
+        << (ignore_hangup ? "" : "exec sleep 600\n");
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
     ASSERT_TRUE(pane_->started()) << "tmux could not start a pane";

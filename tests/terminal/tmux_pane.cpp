@@ -1,10 +1,11 @@
 #include "terminal/tmux_pane.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 
 namespace narrowfont::testing {
@@ -13,6 +14,16 @@ namespace {
 std::atomic<int> panes_made{0};
 
 }  // namespace
+
+std::filesystem::path TestScratch(const std::string& kind) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() /
+      ("narrowfont-" + kind + "-" + std::to_string(getpid()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  return scratch;
+}
 
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,

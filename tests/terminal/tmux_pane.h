@@ -7,6 +7,9 @@
 
 namespace narrowfont::testing {
 
+// A fresh, empty folder for the running test, named after it: `kind` and the test's name.
+std::filesystem::path TestScratch(const std::string& kind);
+
 // A tmux server of the test's own (its own -L socket, no configuration file) with one detached
 // pane of the given size running `command` through the shell: a real terminal whose screen can be
 // read back cell by cell. The server is killed when this goes.

@@ -26,7 +26,15 @@ const controlledClock = () => {
 // browser of its own, or in `shared`'s, which then stays open when this closes.
 export async function openSite(folder, shared = null) {
   const server = folder === null ? null : await serveFolder(folder);
-  const browser = shared?.browser ?? await launchBrowser();
+  let browser = shared?.browser;
+  try {
+    browser ??= await launchBrowser();
+  } catch (error) {
+    // A browser that cannot start (no usable sandbox, say) fails the tests at once with its own
+    // words; the server left open would keep node waiting for ctest's timeout.
+    await server?.close();
+    throw error;
+  }
   return {
     server,
     browser,

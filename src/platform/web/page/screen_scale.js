@@ -14,6 +14,8 @@
 //
 //   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
+//   view.detach()           // stops following the box, before a picture of another size or
+//                           // shape is attached to the same canvas
 var narrowfontScale = (function () {
   // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
   // covers and the share of it that pixel covers (the rest is the next one's). A device pixel
@@ -128,8 +130,10 @@ var narrowfontScale = (function () {
     fit();
     // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
     // resize the CSS box, and not every browser then reports the device box anew.
+    let attached = true;
     const watchRatio = () => {
       matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+        if (!attached) return;
         fit();
         watchRatio();
       }, { once: true });
@@ -163,6 +167,10 @@ var narrowfontScale = (function () {
         const [dx0, dx1] = deviceSpan(columns, x0, x1);
         const [dy0, dy1] = deviceSpan(rows, y0, y1);
         paint(dx0, dx1, dy0, dy1);
+      },
+      detach() {
+        attached = false;
+        observer.disconnect();
       },
     };
   }
