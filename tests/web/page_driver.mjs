@@ -74,14 +74,18 @@ export async function waitForState(page, state, timeout = 10000) {
 export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
   const base64 = await page.evaluate((x, y, w, h, frameWidth, frameHeight) => {
     const canvas = document.getElementById('screen');
-    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const column = (i) => Math.floor((x + i + 0.5) * canvas.width / frameWidth);
+    const row = (j) => Math.floor((y + j + 0.5) * canvas.height / frameHeight);
+    // Only the device pixels of the region: reading the whole canvas takes long.
+    const left = column(0);
+    const top = row(0);
+    const across = column(w - 1) + 1 - left;
+    const shown = canvas.getContext('2d').getImageData(left, top, across, row(h - 1) + 1 - top).data;
     const data = new Uint8Array(w * h * 4);
     for (let j = 0; j < h; ++j) {
-      const row = Math.floor((y + j + 0.5) * canvas.height / frameHeight);
       for (let i = 0; i < w; ++i) {
-        const column = Math.floor((x + i + 0.5) * canvas.width / frameWidth);
-        data.set(shown.subarray(4 * (row * canvas.width + column), 4 * (row * canvas.width + column) + 4),
-                 4 * (j * w + i));
+        const at = 4 * ((row(j) - top) * across + column(i) - left);
+        data.set(shown.subarray(at, at + 4), 4 * (j * w + i));
       }
     }
     let text = '';
