@@ -12,7 +12,7 @@ packages_of() {
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
     # The terminals the terminal tests run the program in, and xterm's 6x13 font.
     terminal) echo "tmux xterm xfonts-base" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
@@ -49,17 +49,18 @@ for group in "$@"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "narrowfont: installing missing packages: ${missing[*]}"
 install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
 else
-  echo "narrowfont: cannot install as $(id -un) without sudo; as root, run:" >&2
+  echo "narrowfont: missing packages: ${missing[*]}" >&2
+  echo "narrowfont: $(id -un) cannot install them without sudo; as root, run:" >&2
   echo "  apt-get update && ${install[*]}" >&2
   exit 1
 fi
+echo "narrowfont: installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" "${install[@]}" -qq; }; then
   echo "narrowfont: installing failed; as root, run:" >&2

@@ -31,11 +31,11 @@ constexpr const char* kFrozenTime = "2026-11-01 12:34:56";
 class ProgramInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("narrowfont-terminal-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
+    // One flat folder of its own: a parameterised test's name holds a slash.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "narrowfont-terminal-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+    scratch_ = pattern;
   }
   void TearDown() override {
     pane_.reset();
@@ -52,8 +52,13 @@ class ProgramInTmux : public ::testing::Test {
         << "sh -c 'echo $$ > pid.new && mv pid.new pid && exec \"$0\" --terminal' '" << kProgram
         << "' 2> errors\n"
         << "echo $? > status.new && mv status.new status\n"
-        << "stty -g > after.new; mv after.new after\n"
-        << "exec sleep 600\n";
+        // A terminal that has gone has nothing to keep open.
+        << "stty -g > after.new || exit 0\n"
+        << "mv after.new after\n"
+        // Keeps the pane open for the test to look at, until the pane goes: with SIGHUP at its
+        // default again, whatever the script was started with.
+        << "trap - HUP\n"
+        << "exec sleep 120\n";
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
     ASSERT_TRUE(pane_->started()) << "tmux could not start a pane";

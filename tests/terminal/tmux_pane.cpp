@@ -1,7 +1,5 @@
 #include "terminal/tmux_pane.h"
 
-#include <unistd.h>
-
 #include <atomic>
 
 #include "e2e/child_process.h"
@@ -17,8 +15,7 @@ std::atomic<int> panes_made{0};
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::filesystem::path& scratch)
-    : socket_("narrowfont-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made)),
-      scratch_(scratch) {
+    : socket_(scratch / ("tmux-" + std::to_string(++panes_made) + ".socket")), scratch_(scratch) {
   std::vector<std::string> arguments = {"new-session",           "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows)};
   for (const auto& [name, value] : environment) {
@@ -29,12 +26,17 @@ TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
   started_ = !Tmux(arguments).empty();
 }
 
-TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }
+TmuxPane::~TmuxPane() {
+  Tmux({"kill-server"});
+  // The server leaves its socket behind when it is killed.
+  std::error_code ignored;
+  std::filesystem::remove(socket_, ignored);
+}
 
 std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {
   const std::filesystem::path out = scratch_ / ("tmux-" + std::to_string(++panes_made) + ".out");
   Launch launch;
-  launch.arguments = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  launch.arguments = {"tmux", "-S", socket_, "-f", "/dev/null"};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.output = out;
   // The pane's programs see their own terminal, not the one the test runs in.
