@@ -60,7 +60,7 @@ node_modules/.package-lock.json: package.json package-lock.json
 # the web page) and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test terminal fuzz package package-test fonts web web-test
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts fonts-test web web-test
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	$(call build_preset,test)
 	@scripts/fuzz.sh 10

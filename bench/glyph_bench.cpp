@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "bench_setup.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
 #include "render/drawing_values.h"
+#include "render/font_sample.h"
 #include "render/glyph_renderers.h"
 
 namespace narrowfont {
@@ -44,6 +46,21 @@ void BM_DrawGlyphByLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawGlyphByLines);
+
+// The type tester redraws its whole sample at every key typed: a line of 40 characters, and the
+// largest sample there is, 43 lines of 160 at pitch 4 (the whole 640x344 picture).
+void BM_DrawFontSample(benchmark::State& state) {
+  bench::HeadlessRun run;
+  const auto lines = static_cast<int>(state.range(0));
+  const auto characters = static_cast<std::size_t>(state.range(1));
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    for (std::size_t k = 0; k < characters; ++k) text.push_back(static_cast<char>('A' + k % 26));
+    text.push_back('\n');
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(DrawFontSample(text, {4, 15, 0}));
+}
+BENCHMARK(BM_DrawFontSample)->Args({1, 40})->Args({43, 160});
 
 }  // namespace
 }  // namespace narrowfont

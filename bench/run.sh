@@ -97,12 +97,45 @@ if [[ -x $bench/terminal_bench ]]; then
       print name, $column["first_picture_bytes"], $column["clock_second_bytes"], $column["largest_second_bytes"] }' \
     "$work/terminal.csv" >"$work/terminal"
   for way in "0 half blocks 640x175, 24-bit" "1 half blocks 640x175, 256 colours" \
-    "2 quadrants 107x40, 24-bit" "3 quadrants 107x40, 256 colours" "4 sixel 1:1" "5 kitty 1:1"; do
+    "2 quadrants 107x40, 24-bit" "3 quadrants 107x40, 256 colours" "4 sixel 1:1" "5 kitty 1:1" \
+    "6 sixel 1:1 in 8x17 cells, whole bands" "7 kitty 2x3"; do
     read -r first second largest < <(awk -v n="BM_TerminalMinute/way:${way%% *}" \
       '$1 == n { printf "%.0f %.0f %.0f\n", $2, $3, $4 }' "$work/terminal")
     row "Terminal, ${way#* }: bytes per clock second" "${second:--} B" \
       "first picture: ${first:--} B" "-" "<= 1024 B" "$(within "${largest:-}" 1024) (largest $largest B)"
   done
+fi
+
+# ---- the terminal: the processor while the clock runs ----------------------------------------
+# The program in a tmux pane of its own server beside a shell loop that prints the time once a
+# second, in the same run and for the same time; bash's `time` gives each one's processor time
+# (the loop's children included), the program's start and its 0.4 s of questions included.
+
+terminal_program=$(realpath "$build/narrowfont" 2>/dev/null || true)
+if command -v tmux >/dev/null 2>&1 && [[ -x $terminal_program ]]; then
+  terminal_seconds=20
+  echo "narrowfont: the terminal's processor time over ${terminal_seconds} s, beside a date loop..." >&2
+  socket=narrowfont-bench-$$
+  in_pane() {
+    printf "bash -c 'TIMEFORMAT=\"%%3U %%3S\"; { time timeout --foreground -s INT %s %s; } 2> %s'" \
+      "$terminal_seconds" "$1" "$2"
+  }
+  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 \
+    "$(in_pane "$terminal_program --terminal 2>/dev/null" "$work/cpu.program")"
+  tmux -L "$socket" -f /dev/null split-window -d \
+    "$(in_pane 'sh -c "while :; do date +%T; sleep 1; done"' "$work/cpu.loop")"
+  for _ in $(seq $((terminal_seconds + 10))); do
+    [[ -s $work/cpu.program && -s $work/cpu.loop ]] && break
+    sleep 1
+  done
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  cpu_ms() { awk '{ printf "%.0f", ($1 + $2) * 1000 }' "$1" 2>/dev/null || true; }
+  program_ms=$(cpu_ms "$work/cpu.program")
+  loop_ms=$(cpu_ms "$work/cpu.loop")
+  cpu_ratio=$(awk -v a="$program_ms" -v b="$loop_ms" 'BEGIN { if (b > 0) print a / b }')
+  row "Terminal: processor time over ${terminal_seconds} s (tmux, blocks)" "${program_ms:--} ms" \
+    "date loop: ${loop_ms:--} ms" "$(ratio "$program_ms" "$loop_ms")" "<= 3x" \
+    "$(within "$cpu_ratio" 3)"
 fi
 
 # ---- the window, under a private X server ----------------------------------------------------
@@ -116,7 +149,7 @@ for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 start_xvfb() {
-  start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" || return 1
+  start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" || return 1
   export DISPLAY=$xvfb_display
 }
 
@@ -229,7 +262,7 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
       pin=(taskset -c 0,1)
       ((cores > 2)) && probe_pin=(taskset -c "2-$((cores - 1))")
     fi
-    if ! start_private_xvfb "$build/tests/e2e/private_x_server" 70 79 "$work" "${pin[@]}"; then
+    if ! start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" "${pin[@]}"; then
       echo "narrowfont: no X server for the $placement-core measurements" >&2
       continue
     fi

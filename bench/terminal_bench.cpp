@@ -34,10 +34,21 @@ const std::vector<Screen>& MinuteOfFrames() {
   return frames;
 }
 
-enum class Way { kExactTrue, kExact256, kFittedTrue, kFitted256, kSixel, kKitty };
+enum class Way {
+  kExactTrue,
+  kExact256,
+  kFittedTrue,
+  kFitted256,
+  kSixel,
+  kKitty,
+  kSixelWholeBands,  // Konsole's 8x17 cells, the last band of each image sent whole
+  kKittyScaled,      // 2x3 in kitty's 9x19 cells
+};
 
 std::unique_ptr<TerminalPicture> Make(Way way) {
-  const PixelPlacement pixels{1, 1, 6, 2, 6, 13};  // 1:1 in a 120x32 terminal of 6x13 cells
+  // 1:1 in a 120x32 terminal of 6x13 cells.
+  const PixelPlacement pixels{
+      .left = 6, .top = 2, .cell_width = 6, .cell_height = 13, .columns = 120, .rows = 32};
   const CellArea exact{0, 0, kExactColumns, kExactRows};
   const CellArea fitted = FitCells(120, 40, 2.0);
   switch (way) {
@@ -53,6 +64,17 @@ std::unique_ptr<TerminalPicture> Make(Way way) {
       return std::make_unique<SixelPicture>(pixels);
     case Way::kKitty:
       return std::make_unique<KittyPicture>(pixels);
+    case Way::kSixelWholeBands:
+      return std::make_unique<SixelPicture>(PixelPlacement{.left = 20,
+                                                           .top = 9,
+                                                           .cell_width = 8,
+                                                           .cell_height = 17,
+                                                           .columns = 120,
+                                                           .rows = 40,
+                                                           .whole_sixel_bands = true});
+    case Way::kKittyScaled:
+      return std::make_unique<KittyPicture>(PixelPlacement{
+          .scale_x = 2, .scale_y = 3, .left = 6, .top = 3, .cell_width = 9, .cell_height = 19});
   }
   return nullptr;
 }
@@ -91,6 +113,8 @@ BENCHMARK(BM_TerminalMinute)
     ->Arg(static_cast<int>(Way::kFitted256))
     ->Arg(static_cast<int>(Way::kSixel))
     ->Arg(static_cast<int>(Way::kKitty))
+    ->Arg(static_cast<int>(Way::kSixelWholeBands))
+    ->Arg(static_cast<int>(Way::kKittyScaled))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

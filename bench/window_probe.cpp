@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/child_process.h"
-#include "e2e/x_connection.h"
+#include "x_server/child_process.h"
+#include "x_server/x_connection.h"
 
 namespace {
 

@@ -42,15 +42,21 @@ if(narrowfont_font_tools_missing)
 endif()
 set(NARROWFONT_FONT_FILES ON)
 
-set(narrowfont_font_files
-  ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  ${NARROWFONT_FONT_DIR}/narrowfont.h
-  ${NARROWFONT_FONT_DIR}/narrowfont-specimen.png
-  ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  ${NARROWFONT_FONT_DIR}/narrowfont.ttf
-  ${NARROWFONT_FONT_DIR}/narrowfont.otb
-  ${NARROWFONT_FONT_DIR}/narrowfont.woff2)
+# Every file `make fonts` writes into NARROWFONT_FONT_DIR, by name: the one list of them, for the
+# build, the web page's list below and whatever else links to them.
+set(NARROWFONT_FONT_FILE_NAMES
+  narrowfont.bdf
+  narrowfont.psf.gz
+  narrowfont.h
+  narrowfont-specimen.png
+  narrowfont.pcf.gz
+  narrowfont.ttf
+  narrowfont.otb
+  narrowfont.woff2
+  narrowfont-8x16.psf.gz
+  narrowfont-8x16.bdf
+  narrowfont-8x16.pcf.gz)
+list(TRANSFORM NARROWFONT_FONT_FILE_NAMES PREPEND ${NARROWFONT_FONT_DIR}/ OUTPUT_VARIABLE narrowfont_font_files)
 
 # Where each file is used, one line each, as the web page offers them for download. A file
 # added above without its line here stops the configuration, so the page never lacks one.
@@ -62,7 +68,10 @@ set(narrowfont_font_file_uses
   "narrowfont.pcf.gz=PCF bitmap font for the X server's font path"
   "narrowfont.ttf=TrueType outlines of the pixels, for desktop applications and office programs"
   "narrowfont.otb=OpenType bitmap font, for Pango and GTK applications"
-  "narrowfont.woff2=web font for CSS @font-face, sharp at 8 px and its multiples")
+  "narrowfont.woff2=web font for CSS @font-face, sharp at 8 px and its multiples"
+  "narrowfont-8x16.psf.gz=console font doubled, 8x16, for large screens (setfont narrowfont-8x16.psf.gz)"
+  "narrowfont-8x16.bdf=BDF 2.1 bitmap font doubled, pixel size 16: X11 on large screens, font editors"
+  "narrowfont-8x16.pcf.gz=PCF bitmap font doubled, pixel size 16, for the X server's font path")
 set(narrowfont_font_list "")
 foreach(file IN LISTS narrowfont_font_files)
   get_filename_component(name ${file} NAME)
@@ -95,30 +104,50 @@ foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
     VERBATIM)
 endforeach()
 
-# Console fonts and X11 fonts are installed compressed; -n keeps the time stamp out, so each
-# build gives the same bytes.
+# The doubled console and X11 fonts, each pixel a 2x2 block, from a build tool of their own.
+add_executable(narrowfont_doubled_font tools/make_doubled_font.cpp)
+target_link_libraries(narrowfont_doubled_font PRIVATE narrowfont_font_files)
 add_custom_command(
-  OUTPUT ${narrowfont_font_work}/narrowfont.psf ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
-  COMMAND narrowfont --export psf ${narrowfont_font_work}/narrowfont.psf --force
-  COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/narrowfont.psf
-  COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.psf.gz
-          ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz
-  DEPENDS narrowfont
-  COMMENT "Writing narrowfont.psf.gz"
+  OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${NARROWFONT_FONT_DIR}
+  COMMAND narrowfont_doubled_font bdf ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf
+  DEPENDS narrowfont_doubled_font
+  COMMENT "Writing narrowfont-8x16.bdf"
   VERBATIM)
 
-add_custom_command(
-  OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work}
-  COMMAND ${NARROWFONT_BDFTOPCF} -t -o ${narrowfont_font_work}/narrowfont.pcf
-          ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  COMMAND ${NARROWFONT_GZIP} -9nf ${narrowfont_font_work}/narrowfont.pcf
-  COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/narrowfont.pcf.gz
-          ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz
-  DEPENDS ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-  COMMENT "Compiling narrowfont.pcf.gz with bdftopcf"
-  VERBATIM)
+# Console fonts and X11 fonts are installed compressed; -n keeps the time stamp out, so each
+# build gives the same bytes. The work directory keeps the plain PSF, which fontTools reads.
+foreach(size IN ITEMS "" "-8x16")
+  if(size STREQUAL "")
+    set(write_psf narrowfont --force --export psf)
+    set(writer narrowfont)
+  else()
+    set(write_psf narrowfont_doubled_font psf)
+    set(writer narrowfont_doubled_font)
+  endif()
+  set(name narrowfont${size})
+  add_custom_command(
+    OUTPUT ${narrowfont_font_work}/${name}.psf ${NARROWFONT_FONT_DIR}/${name}.psf.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work} ${NARROWFONT_FONT_DIR}
+    COMMAND ${write_psf} ${narrowfont_font_work}/${name}.psf
+    COMMAND ${NARROWFONT_GZIP} -9nkf ${narrowfont_font_work}/${name}.psf
+    COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/${name}.psf.gz
+            ${NARROWFONT_FONT_DIR}/${name}.psf.gz
+    DEPENDS ${writer}
+    COMMENT "Writing ${name}.psf.gz"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${NARROWFONT_FONT_DIR}/${name}.pcf.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${narrowfont_font_work}
+    COMMAND ${NARROWFONT_BDFTOPCF} -t -o ${narrowfont_font_work}/${name}.pcf
+            ${NARROWFONT_FONT_DIR}/${name}.bdf
+    COMMAND ${NARROWFONT_GZIP} -9nf ${narrowfont_font_work}/${name}.pcf
+    COMMAND ${CMAKE_COMMAND} -E rename ${narrowfont_font_work}/${name}.pcf.gz
+            ${NARROWFONT_FONT_DIR}/${name}.pcf.gz
+    DEPENDS ${NARROWFONT_FONT_DIR}/${name}.bdf
+    COMMENT "Compiling ${name}.pcf.gz with bdftopcf"
+    VERBATIM)
+endforeach()
 
 add_custom_command(
   OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.ttf ${NARROWFONT_FONT_DIR}/narrowfont.otb
@@ -139,8 +168,11 @@ add_custom_target(fonts ALL DEPENDS ${narrowfont_font_files})
 # for a plain install, the code below) write with the tools of xfonts-utils.
 include(GNUInstallDirs)
 set(narrowfont_x11_font_dir ${CMAKE_INSTALL_DATADIR}/fonts/X11/misc)
-install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/consolefonts)
-install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz DESTINATION ${narrowfont_x11_font_dir})
+# Each size of the console and X11 fonts beside the other.
+install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.psf.gz ${NARROWFONT_FONT_DIR}/narrowfont-8x16.psf.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/consolefonts)
+install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.pcf.gz ${NARROWFONT_FONT_DIR}/narrowfont-8x16.pcf.gz
+        DESTINATION ${narrowfont_x11_font_dir})
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.otb
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fonts/opentype/narrowfont)
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.ttf
@@ -148,7 +180,7 @@ install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.ttf
 # The web font, the BDF for font editors and the C header are files to copy into other
 # projects, not fonts for this system, so they stay out of fontconfig's directories.
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.woff2 ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-              ${NARROWFONT_FONT_DIR}/narrowfont.h
+              ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf ${NARROWFONT_FONT_DIR}/narrowfont.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/narrowfont)
 install(FILES data/fontconfig/69-narrowfont-bitmap.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
-#   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts, web, web-test)
+#   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts, fonts-test, web,
+#   web-test)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -9,13 +10,14 @@ packages_of() {
   case "$1" in
     # The program alone: what `make`, `make run` and `make install` need (the window asks the X
     # and Wayland client libraries itself, besides SDL).
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev libwayland-dev libx11-dev" ;;
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
     test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
-    # The terminals the terminal tests run the program in, and xterm's 6x13 font.
-    terminal) echo "tmux xterm xfonts-base" ;;
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time" ;;
+    # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
+    # OpenGL for kitty under Xvfb.
+    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
@@ -23,6 +25,9 @@ packages_of() {
     # Making the font files (bdftopcf, fontTools with WOFF2) and reading them back as their
     # users' programs do (FreeType, fontconfig, kbd).
     fonts)   echo "xfonts-utils python3 python3-fonttools python3-brotli gzip libfreetype-dev fontconfig kbd" ;;
+    # The font files' further readers: the browsers' font checker, Pango, and a Linux console in
+    # a virtual machine (QEMU, busybox for its initramfs; the kernel comes from Debian's archive).
+    fonts-test) echo "opentype-sanitizer pango1.0-tools qemu-system-x86 busybox-static" ;;
     # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
     # page's library (a node that brought its own npm needs no Debian one).
     web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;

@@ -22,7 +22,7 @@ rm -f docs/screenshot.png docs/screenshot-4x3.png
 "$program" --screenshot docs/screenshot.png
 
 source scripts/xvfb.sh
-start_private_xvfb "${NARROWFONT_X_SERVER:-build-test/tests/e2e/private_x_server}" 70 79 "$work" || { echo "readme-pictures: no X server" >&2; exit 1; }
+start_private_xvfb "${NARROWFONT_X_SERVER:-build-test/tools/x_server/private_x_server}" 70 79 "$work" || { echo "readme-pictures: no X server" >&2; exit 1; }
 # Twice 640x480 fits the server's 1280x1024, so the window opens at 1280x960.
 DISPLAY=$xvfb_display "$program" &
 program_pid=$!

@@ -21,7 +21,7 @@ build=$(realpath "${1:?usage: scripts/test-package.sh BUILD_DIR}")
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 chroot_step=${NARROWFONT_PACKAGE_CHROOT:-1}
-x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tests/e2e/private_x_server}
+x_server=${NARROWFONT_X_SERVER:-$source_dir/build-test/tools/x_server/private_x_server}
 
 # The first URI of this machine's apt sources that serves Debian's bookworm suite with main,
 # from the one-line form (sources.list) or the deb822 form (*.sources).
@@ -135,11 +135,14 @@ expected_files=(
   ./usr/share/icons/hicolor/scalable/apps/narrowfont.svg
   ./usr/share/man/man6/narrowfont.6.gz
   ./usr/share/consolefonts/narrowfont.psf.gz
+  ./usr/share/consolefonts/narrowfont-8x16.psf.gz
   ./usr/share/fonts/X11/misc/narrowfont.pcf.gz
+  ./usr/share/fonts/X11/misc/narrowfont-8x16.pcf.gz
   ./usr/share/fonts/opentype/narrowfont/narrowfont.otb
   ./usr/share/fonts/truetype/narrowfont/narrowfont.ttf
   ./usr/share/fontconfig/conf.avail/69-narrowfont-bitmap.conf
   ./usr/share/narrowfont/narrowfont.bdf
+  ./usr/share/narrowfont/narrowfont-8x16.bdf
   ./usr/share/narrowfont/narrowfont.h
   ./usr/share/narrowfont/narrowfont.woff2
   ./usr/share/lintian/overrides/narrowfont
@@ -198,6 +201,10 @@ for size in 16 32 48 64 128 256; do
 done
 svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
 [[ $(file -b "$svg") == "SVG Scalable Vector Graphics image"* ]] || fail "$svg: $(file -b "$svg")"
+# Each font file the package carries is the one the build made.
+while read -r path; do
+  cmp -s "$build/fonts/$(basename "$path")" "$root/$path" || fail "installed $path differs from $build/fonts"
+done < <(grep -E '/narrowfont(-8x16)?\.(psf\.gz|pcf\.gz|bdf|otb|ttf|woff2|h)$' <<<"$expected")
 for document in README.md LICENSE "${readme_links[@]}"; do
   cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
 done
@@ -314,12 +321,16 @@ in_jail apt-get install -y -qq fontconfig kbd >>"$work/apt.log" 2>&1 || fail "ap
 families=$(in_jail fc-list : family file)
 grep -q '/usr/share/fonts/truetype/narrowfont/narrowfont.ttf: narrowfont$' <<<"$families" ||
   fail "fontconfig does not list the family narrowfont: $families"
-grep -qx 'narrowfont.pcf.gz -narrowfont-narrowfont-medium-r-normal--8-80-75-75-c-40-iso10646-1' \
-  "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir does not list the X11 font"
+for x11_font in 'narrowfont.pcf.gz -narrowfont-narrowfont-medium-r-normal--8-80-75-75-c-40-iso10646-1' \
+                'narrowfont-8x16.pcf.gz -narrowfont-narrowfont-medium-r-normal--16-160-75-75-c-80-iso10646-1'; do
+  grep -qxF "$x11_font" "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir does not list ${x11_font%% *}"
+done
 # setfont looks a name up in the font directory it was built with; where the chroot reaches a
 # console, its own report shows it found the file by name and read it.
 grep -qa '/usr/share/consolefonts/' "$jail/usr/bin/setfont" || fail "setfont looks elsewhere than /usr/share/consolefonts"
-[[ -f $jail/usr/share/consolefonts/narrowfont.psf.gz ]] || fail "no console font where setfont looks"
+for console_font in narrowfont narrowfont-8x16; do
+  [[ -f $jail/usr/share/consolefonts/$console_font.psf.gz ]] || fail "no $console_font where setfont looks"
+done
 setfont_report=$(in_jail setfont -v narrowfont 2>&1 || true)
 if grep -q 'get a file descriptor referring to the console' <<<"$setfont_report"; then
   step "no console in the chroot: setfont narrowfont was not run"

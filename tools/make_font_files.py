@@ -6,8 +6,9 @@
 The PSF2 file (`narrowfont --export psf`) carries every glyph and the full Unicode table,
 extra characters included, so it is the one source here; nothing of the font is kept in this
 script. It writes:
-  - a TrueType font whose outlines are the pixel squares, for sizes that are multiples of 8 px;
-  - an OpenType bitmap font (OTB) with one 8 px strike, for Pango and GTK, which read no BDF/PCF;
+  - a TrueType font whose outlines trace the pixels, exact at multiples of 8 px;
+  - an OpenType bitmap font (OTB) with strikes at 8, 16, 24 and 32 px, for Pango and GTK, which
+    read no BDF/PCF;
   - a WOFF2 of the TrueType font, for web pages.
 Each output goes to a temporary name beside it and is renamed into place when complete.
 """
@@ -38,6 +39,8 @@ PIXEL_SIZE = 8
 # A power of two per em keeps every pixel edge exact at 8, 16, 32... px.
 UNITS_PER_EM = 1024
 PIXEL = UNITS_PER_EM // PIXEL_SIZE
+# The OTB's strikes: 8, 16, 24 and 32 px.
+STRIKE_SCALES = (1, 2, 3, 4)
 
 PSF2_MAGIC = 0x864AB572
 PSF2_HAS_UNICODE_TABLE = 0x01
@@ -93,48 +96,70 @@ def not_defined_glyph():
     return Glyph(".notdef", rows, [])
 
 
-def rectangles(glyph):
-    """The set pixels as few rectangles: runs along each row, joined with equal runs below."""
-    runs_by_row = []
-    for row in range(HEIGHT):
-        runs, column = [], 0
-        while column < WIDTH:
-            if glyph.pixel(column, row):
-                start = column
-                while column < WIDTH and glyph.pixel(column, row):
-                    column += 1
-                runs.append((start, column))
-            else:
-                column += 1
-        runs_by_row.append(runs)
-    result = []  # (left, right, top row, bottom row), columns half-open, rows inclusive
-    open_boxes = {}
-    for row, runs in enumerate(runs_by_row + [[]]):
-        still_open = {}
-        for run in runs:
-            if run in open_boxes:
-                still_open[run] = open_boxes.pop(run)
-            else:
-                still_open[run] = row
-        for (left, right), top in open_boxes.items():
-            result.append((left, right, top, row - 1))
-        open_boxes = still_open
-    return sorted(result, key=lambda box: (box[2], box[0]))
+def contours(glyph):
+    """The ink's outline as closed loops along the pixel edges, ink on the right of every step.
+
+    Vertices are grid points (x, y), y counting up from the cell's bottom. Where two ink pixels
+    meet only at a corner the loop turns towards its own ink, so diagonal neighbours get
+    contours of their own that touch at that point: ink is joined along edges, holes also
+    across corners. Each loop keeps only its corners."""
+    def ink(column, row_from_bottom):
+        return (0 <= column < WIDTH and 0 <= row_from_bottom < HEIGHT
+                and glyph.pixel(column, HEIGHT - 1 - row_from_bottom))
+
+    outgoing = {}  # start vertex -> the directions (dx, dy) of boundary steps leaving it
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            if not ink(x, y):
+                continue
+            # Each side facing blank: clockwise round the pixel, as TrueType fills.
+            for blank, start, step in (((x - 1, y), (x, y), (0, 1)),
+                                       ((x, y + 1), (x, y + 1), (1, 0)),
+                                       ((x + 1, y), (x + 1, y + 1), (0, -1)),
+                                       ((x, y - 1), (x + 1, y), (-1, 0))):
+                if not ink(*blank):
+                    outgoing.setdefault(start, []).append(step)
+    loops = []
+    while outgoing:
+        # The lowest vertex of the leftmost column first, for the same file every build; nothing
+        # lies to its left, so it is a corner and no two loops meet there.
+        start = min(outgoing)
+        vertex, step, corners = start, None, []
+        while True:
+            steps = outgoing[vertex]
+            chosen = steps[0]
+            if len(steps) > 1:
+                # Two ink pixels touch here at a corner: the right turn stays with this ink.
+                right_turn = (step[1], -step[0])
+                chosen = right_turn if right_turn in steps else steps[0]
+            steps.remove(chosen)
+            if not steps:
+                del outgoing[vertex]
+            if chosen != step:
+                corners.append(vertex)
+            step = chosen
+            vertex = (vertex[0] + step[0], vertex[1] + step[1])
+            if vertex == start:
+                break
+        loops.append(corners)
+    return loops
 
 
 def outline(glyph):
-    """The glyph as TrueType contours, clockwise as TrueType wants filled shapes."""
+    """The glyph as TrueType contours: one per ink region and one per hole, none overlapping,
+    so renderers at any size find no seam inside a stroke."""
     pen = TTGlyphPen(None)
-    for left, right, top, bottom in rectangles(glyph):
-        x0, x1 = left * PIXEL, right * PIXEL
-        y_top = (ASCENT - top) * PIXEL
-        y_bottom = (ASCENT - bottom - 1) * PIXEL
-        pen.moveTo((x0, y_bottom))
-        pen.lineTo((x0, y_top))
-        pen.lineTo((x1, y_top))
-        pen.lineTo((x1, y_bottom))
+    for corners in contours(glyph):
+        pen.moveTo(to_font_units(corners[0]))
+        for corner in corners[1:]:
+            pen.lineTo(to_font_units(corner))
         pen.closePath()
     return pen.glyph()
+
+
+def to_font_units(vertex):
+    x, y = vertex
+    return x * PIXEL, (y - DESCENT) * PIXEL
 
 
 def monospaced_panose():
@@ -212,23 +237,35 @@ def write_ttf(glyphs, version, path):
     save(builder.font, path)
 
 
-def bitmap_strike(glyphs):
-    ebdt, eblc = newTable("EBDT"), newTable("EBLC")
-    ebdt.version = eblc.version = 2.0
+def scaled_rows(glyph, scale):
+    """The glyph's rows with each pixel a scale x scale block, each row padded to whole bytes."""
+    width = WIDTH * scale
+    rows = []
+    for row in range(HEIGHT * scale):
+        bits = 0
+        for x in range(width):
+            bits = bits << 1 | glyph.pixel(x // scale, row // scale)
+        padded = -width % 8
+        rows.append((bits << padded).to_bytes((width + padded) // 8, "big"))
+    return b"".join(rows)
+
+
+def bitmap_strike(glyphs, scale):
     strike = Strike()
     size = strike.bitmapSizeTable
     for direction in ("hori", "vert"):
         line = SbitLineMetrics()
-        line.ascender, line.descender, line.widthMax = ASCENT, -DESCENT, WIDTH
+        line.ascender, line.descender = ASCENT * scale, -DESCENT * scale
+        line.widthMax = WIDTH * scale
         # An upright caret for horizontal text; none for vertical.
         line.caretSlopeNumerator, line.caretSlopeDenominator = (1, 0) if direction == "hori" else (0, 0)
         line.caretOffset = 0
         line.minOriginSB = line.minAdvanceSB = 0
-        line.maxBeforeBL, line.minAfterBL = ASCENT, -DESCENT
+        line.maxBeforeBL, line.minAfterBL = ASCENT * scale, -DESCENT * scale
         line.pad1 = line.pad2 = 0
         setattr(size, direction, line)
     size.colorRef = 0
-    size.ppemX = size.ppemY = PIXEL_SIZE
+    size.ppemX = size.ppemY = PIXEL_SIZE * scale
     size.bitDepth = 1
     size.flags = 1  # horizontal metrics
     index = eblc_index_sub_table_1(None, None)
@@ -236,18 +273,26 @@ def bitmap_strike(glyphs):
     index.imageFormat = 1  # small metrics, byte-aligned rows
     index.names = [glyph.name for glyph in glyphs]
     strike.indexSubTables = [index]
-    eblc.strikes = [strike]
     images = {}
     for glyph in glyphs:
         image = ebdt_bitmap_format_1(None, None)
         metrics = SmallGlyphMetrics()
         # Every glyph is its whole cell: nothing to crop, and nothing can fall outside it.
-        metrics.height, metrics.width = HEIGHT, WIDTH
-        metrics.BearingX, metrics.BearingY, metrics.Advance = 0, ASCENT, WIDTH
+        metrics.height, metrics.width = HEIGHT * scale, WIDTH * scale
+        metrics.BearingX, metrics.BearingY, metrics.Advance = 0, ASCENT * scale, WIDTH * scale
         image.metrics = metrics
-        image.imageData = bytes(glyph.rows)
+        image.imageData = scaled_rows(glyph, scale)
         images[glyph.name] = image
-    ebdt.strikeData = [images]
+    return strike, images
+
+
+def bitmap_tables(glyphs):
+    """A strike at each size in STRIKE_SCALES, each font pixel a whole block of screen pixels."""
+    ebdt, eblc = newTable("EBDT"), newTable("EBLC")
+    ebdt.version = eblc.version = 2.0
+    strikes = [bitmap_strike(glyphs, scale) for scale in STRIKE_SCALES]
+    eblc.strikes = [strike for strike, _ in strikes]
+    ebdt.strikeData = [images for _, images in strikes]
     return ebdt, eblc
 
 
@@ -256,9 +301,14 @@ def write_otb(glyphs, version, path):
     builder.setupHorizontalMetrics({glyph.name: (WIDTH * PIXEL, 0) for glyph in glyphs})
     builder.setupMaxp()
     font = builder.font
-    font["EBDT"], font["EBLC"] = bitmap_strike(glyphs)
+    font["EBDT"], font["EBLC"] = bitmap_tables(glyphs)
     font["head"].xMin, font["head"].yMin = 0, -DESCENT * PIXEL
     font["head"].xMax, font["head"].yMax = WIDTH * PIXEL, ASCENT * PIXEL
+    # FreeType gives each strike's width as xAvgCharWidth at its size, and mkfontscale (so
+    # mkfontdir's fonts.dir) takes that width as the strike's horizontal pixel size: the glyphs'
+    # own 4 px made it call the 8 px strike 75x150 dpi and 3.9 pt. A whole em keeps the strike
+    # square, 8 px at 75x75 dpi; applications take the glyphs' advances from the strike itself.
+    font["OS/2"].xAvgCharWidth = UNITS_PER_EM
     save(font, path)
 
 

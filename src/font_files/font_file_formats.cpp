@@ -11,8 +11,10 @@ namespace narrowfont {
 namespace {
 
 constexpr std::array kFormats{
-    FontFileFormat{"bdf", "BDF 2.1 bitmap font (X11, xterm, font editors)", WriteBdfFont},
-    FontFileFormat{"psf", "PSF2 console font with a Unicode table (setfont)", WritePsfFont},
+    FontFileFormat{"bdf", "BDF 2.1 bitmap font (X11, xterm, font editors)",
+                   [] { return WriteBdfFont(1); }},
+    FontFileFormat{"psf", "PSF2 console font with a Unicode table (setfont)",
+                   [] { return WritePsfFont(1); }},
     FontFileFormat{"header", "C header for microcontrollers and small displays", WriteCHeader},
     FontFileFormat{"specimen", "PNG specimen sheet of all 224 glyphs", WriteSpecimenPng},
 };

@@ -1,5 +1,8 @@
 #include "font_files/glyph_bits.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "font/font_buffer.h"
 #include "font_files/unicode_mapping.h"
 
@@ -14,10 +17,13 @@ bool GlyphPixel(int code, int column, int row) {
   return (GlyphColumnByte(code, column) >> (7 - row) & 1) != 0;
 }
 
-std::uint8_t GlyphRowByte(int code, int row) {
+std::uint8_t GlyphRowByte(int code, int row, int scale) {
+  if (scale < 1 || scale > kLargestRowScale) {
+    throw std::invalid_argument("a glyph row " + std::to_string(scale) + " times as large");
+  }
   std::uint8_t byte = 0;
-  for (int column = 0; column < kGlyphWidth; ++column) {
-    if (GlyphPixel(code, column, row)) byte |= static_cast<std::uint8_t>(0x80 >> column);
+  for (int x = 0; x < kGlyphWidth * scale; ++x) {
+    if (GlyphPixel(code, x / scale, row / scale)) byte |= static_cast<std::uint8_t>(0x80 >> x);
   }
   return byte;
 }

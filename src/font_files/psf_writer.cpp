@@ -13,8 +13,6 @@ constexpr std::uint32_t kPsf2Magic = 0x864AB572;
 constexpr std::uint32_t kHeaderSize = 32;
 constexpr std::uint32_t kHasUnicodeTable = 0x01;
 constexpr int kSlots = 256;
-constexpr int kBytesPerRow = (kGlyphWidth + 7) / 8;
-constexpr int kBytesPerGlyph = kBytesPerRow * kGlyphHeight;
 constexpr char kEndOfSlot = '\xFF';
 
 // PSF2 stores its header as little-endian 32-bit words.
@@ -24,17 +22,18 @@ void AppendWord(std::string& bytes, std::uint32_t word) {
 
 }  // namespace
 
-std::string WritePsfFont() {
+std::string WritePsfFont(int scale) {
+  // Every row of a glyph is one byte up to the largest scale.
+  const auto height = static_cast<std::uint32_t>(kGlyphHeight * scale);
   std::string bytes;
   for (const std::uint32_t word :
-       {kPsf2Magic, 0u, kHeaderSize, kHasUnicodeTable, static_cast<std::uint32_t>(kSlots),
-        static_cast<std::uint32_t>(kBytesPerGlyph), static_cast<std::uint32_t>(kGlyphHeight),
-        static_cast<std::uint32_t>(kGlyphWidth)}) {
+       {kPsf2Magic, 0u, kHeaderSize, kHasUnicodeTable, static_cast<std::uint32_t>(kSlots), height,
+        height, static_cast<std::uint32_t>(kGlyphWidth * scale)}) {
     AppendWord(bytes, word);
   }
   for (int slot = 0; slot < kSlots; ++slot) {
-    for (int row = 0; row < kGlyphHeight; ++row) {
-      bytes += static_cast<char>(slot < kFirstGlyphCode ? 0 : GlyphRowByte(slot, row));
+    for (int row = 0; row < kGlyphHeight * scale; ++row) {
+      bytes += static_cast<char>(slot < kFirstGlyphCode ? 0 : GlyphRowByte(slot, row, scale));
     }
   }
   // The Unicode table: for each slot the characters it shows, in UTF-8, then 0xFF.

@@ -228,6 +228,12 @@ char32_t UsCharacterOf(PcKey key) {
   return 0;
 }
 
+char32_t KeypadCharacterOf(PcKey key) {
+  if (key == PcKey::kNumpadDecimal) return U'.';
+  if (key < PcKey::kNumpad0 || key > PcKey::kNumpad9) return 0;
+  return U'0' + static_cast<char32_t>(static_cast<int>(key) - static_cast<int>(PcKey::kNumpad0));
+}
+
 // Ctrl with what the press typed (or, typing nothing, its key's US character): a letter gives
 // its control code, and so do [ \ ] ^ _ (^ and _ also by their US keys, 6 and -); @ gives the NUL
 // character, which the BIOS hands out as 0 and the scan code of the key that types @ on a US
@@ -247,7 +253,21 @@ std::optional<std::string> ControlText(const KeyEvent& press) {
   return std::nullopt;
 }
 
+// The keys' codes, by key.
+#define NARROWFONT_PC_KEY_CODE(name) #name,
+#define NARROWFONT_PC_LETTER_CODE(letter) "Key" #letter,
+constexpr std::string_view kCodes[] = {
+    "", NARROWFONT_PC_KEYS(NARROWFONT_PC_KEY_CODE, NARROWFONT_PC_LETTER_CODE) ""};
+#undef NARROWFONT_PC_KEY_CODE
+#undef NARROWFONT_PC_LETTER_CODE
+static_assert(std::size(kCodes) == static_cast<std::size_t>(PcKey::kOther) + 1);
+
 }  // namespace
+
+std::string_view PcKeyCode(PcKey key) {
+  const auto index = static_cast<std::size_t>(key);
+  return index < std::size(kCodes) ? kCodes[index] : std::string_view();
+}
 
 void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 
@@ -282,13 +302,14 @@ std::string PcKeyText(const KeyEvent& press) {
   } else if (held.ctrl) {
     if (auto text = ControlText(press)) return *std::move(text);
   }
-  if (press.typed != 0) {
-    if (const auto byte = UnicodeToCp437(press.typed)) {
-      return std::string(1, static_cast<char>(*byte));
-    }
+  // The keypad's digits and point type theirs whatever the layout, also when the front end
+  // could not tell the character (a terminal's keypad in application mode).
+  const char32_t typed = press.typed != 0 ? press.typed : KeypadCharacterOf(press.key);
+  if (typed != 0) {
+    if (const auto byte = UnicodeToCp437(typed)) return std::string(1, static_cast<char>(*byte));
   }
   // A character the PC cannot show, or a key that typed nothing, still counts as a press.
-  if (press.typed != 0 || key.scan != 0) return std::string{'\0', static_cast<char>(key.scan)};
+  if (typed != 0 || key.scan != 0) return std::string{'\0', static_cast<char>(key.scan)};
   return {};
 }
 

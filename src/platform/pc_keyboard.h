@@ -2,51 +2,68 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The PC keyboard that every front end tells its key presses in, and the texts the keyboard
 // service hands out for them.
 
 namespace narrowfont {
 
-// The keys of a PC keyboard and its later additions, by position: the name is the key's label on
-// a US layout, as browsers name key positions. Every front end maps its own key events onto these.
+// The keys of a PC keyboard and its later additions, by position, each once: the name is the
+// key's label on a US layout and its KeyboardEvent.code, as browsers name key positions
+// (LETTER(A) is "KeyA"). The enum and the browsers' names are made from this list, and every
+// front end maps its own key events onto it.
 // clang-format off
+#define NARROWFONT_PC_KEYS(KEY, LETTER)                                                        \
+  /* The typing keys. */                                                                       \
+  KEY(Escape)                                                                                  \
+  KEY(Digit1) KEY(Digit2) KEY(Digit3) KEY(Digit4) KEY(Digit5)                                  \
+  KEY(Digit6) KEY(Digit7) KEY(Digit8) KEY(Digit9) KEY(Digit0)                                  \
+  KEY(Minus) KEY(Equal) KEY(Backspace) KEY(Tab) KEY(BracketLeft) KEY(BracketRight) KEY(Enter)  \
+  KEY(Semicolon) KEY(Quote) KEY(Backquote) KEY(Backslash) KEY(IntlBackslash)                   \
+  KEY(Comma) KEY(Period) KEY(Slash) KEY(Space)                                                 \
+  /* The letters in the alphabet's order, as other keyboard descriptions count them. */        \
+  LETTER(A) LETTER(B) LETTER(C) LETTER(D) LETTER(E) LETTER(F) LETTER(G) LETTER(H) LETTER(I)    \
+  LETTER(J) LETTER(K) LETTER(L) LETTER(M) LETTER(N) LETTER(O) LETTER(P) LETTER(Q) LETTER(R)    \
+  LETTER(S) LETTER(T) LETTER(U) LETTER(V) LETTER(W) LETTER(X) LETTER(Y) LETTER(Z)              \
+  /* Japanese keyboards' extra keys. */                                                        \
+  KEY(IntlRo) KEY(IntlYen) KEY(Convert) KEY(NonConvert) KEY(KanaMode)                          \
+  /* Function keys. */                                                                         \
+  KEY(F1) KEY(F2) KEY(F3) KEY(F4) KEY(F5) KEY(F6) KEY(F7) KEY(F8) KEY(F9) KEY(F10) KEY(F11)    \
+  KEY(F12) KEY(F13) KEY(F14) KEY(F15) KEY(F16) KEY(F17) KEY(F18) KEY(F19) KEY(F20) KEY(F21)    \
+  KEY(F22) KEY(F23) KEY(F24)                                                                   \
+  /* The navigation block. */                                                                  \
+  KEY(Insert) KEY(Delete) KEY(Home) KEY(End) KEY(PageUp) KEY(PageDown)                         \
+  KEY(ArrowUp) KEY(ArrowDown) KEY(ArrowLeft) KEY(ArrowRight)                                   \
+  /* The keypad. */                                                                            \
+  KEY(Numpad0) KEY(Numpad1) KEY(Numpad2) KEY(Numpad3) KEY(Numpad4)                             \
+  KEY(Numpad5) KEY(Numpad6) KEY(Numpad7) KEY(Numpad8) KEY(Numpad9)                             \
+  KEY(NumpadDecimal) KEY(NumpadEnter) KEY(NumpadAdd) KEY(NumpadSubtract)                       \
+  KEY(NumpadMultiply) KEY(NumpadDivide)                                                        \
+  /* System keys. */                                                                           \
+  KEY(PrintScreen) KEY(Pause) KEY(ContextMenu)                                                 \
+  /* Modifiers and locks: no key to the program on their own. */                               \
+  KEY(ShiftLeft) KEY(ShiftRight) KEY(ControlLeft) KEY(ControlRight)                            \
+  KEY(AltLeft) KEY(AltRight) KEY(AltGraph) KEY(MetaLeft) KEY(MetaRight)                        \
+  KEY(CapsLock) KEY(NumLock) KEY(ScrollLock)                                                   \
+  /* Multimedia and browser keys of later keyboards. */                                        \
+  KEY(AudioVolumeMute) KEY(AudioVolumeDown) KEY(AudioVolumeUp)                                 \
+  KEY(MediaPlayPause) KEY(MediaStop) KEY(MediaTrackNext) KEY(MediaTrackPrevious)               \
+  KEY(MediaSelect) KEY(BrowserSearch) KEY(BrowserHome) KEY(BrowserBack) KEY(BrowserForward)    \
+  KEY(BrowserStop) KEY(BrowserRefresh) KEY(BrowserFavorites)                                   \
+  KEY(LaunchMail) KEY(LaunchApp1) KEY(LaunchApp2) KEY(Power) KEY(Sleep) KEY(WakeUp)
+
+#define NARROWFONT_PC_KEY_ENUMERATOR(name) k##name,
 enum class PcKey : std::uint8_t {
   kNone,  // no key known, e.g. a character from an input method
-  // The typing keys.
-  kEscape,
-  kDigit1, kDigit2, kDigit3, kDigit4, kDigit5, kDigit6, kDigit7, kDigit8, kDigit9, kDigit0,
-  kMinus, kEqual, kBackspace, kTab, kBracketLeft, kBracketRight, kEnter,
-  kSemicolon, kQuote, kBackquote, kBackslash, kIntlBackslash, kComma, kPeriod, kSlash, kSpace,
-  // The letters in the alphabet's order, as other keyboard descriptions count them.
-  kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
-  kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ,
-  // Japanese keyboards' extra keys.
-  kIntlRo, kIntlYen, kConvert, kNonConvert, kKanaMode,
-  // Function keys.
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kF13, kF14, kF15, kF16, kF17, kF18, kF19, kF20, kF21, kF22, kF23, kF24,
-  // The navigation block.
-  kInsert, kDelete, kHome, kEnd, kPageUp, kPageDown,
-  kArrowUp, kArrowDown, kArrowLeft, kArrowRight,
-  // The keypad.
-  kNumpad0, kNumpad1, kNumpad2, kNumpad3, kNumpad4,
-  kNumpad5, kNumpad6, kNumpad7, kNumpad8, kNumpad9,
-  kNumpadDecimal, kNumpadEnter, kNumpadAdd, kNumpadSubtract, kNumpadMultiply, kNumpadDivide,
-  // System keys.
-  kPrintScreen, kPause, kContextMenu,
-  // Modifiers and locks: no key to the program on their own.
-  kShiftLeft, kShiftRight, kControlLeft, kControlRight, kAltLeft, kAltRight, kAltGraph,
-  kMetaLeft, kMetaRight, kCapsLock, kNumLock, kScrollLock,
-  // Multimedia and browser keys of later keyboards.
-  kAudioVolumeMute, kAudioVolumeDown, kAudioVolumeUp,
-  kMediaPlayPause, kMediaStop, kMediaTrackNext, kMediaTrackPrevious, kMediaSelect,
-  kBrowserSearch, kBrowserHome, kBrowserBack, kBrowserForward, kBrowserStop, kBrowserRefresh,
-  kBrowserFavorites, kLaunchMail, kLaunchApp1, kLaunchApp2,
-  kPower, kSleep, kWakeUp,
+  NARROWFONT_PC_KEYS(NARROWFONT_PC_KEY_ENUMERATOR, NARROWFONT_PC_KEY_ENUMERATOR)
   kOther,  // a key of some keyboard that has no name here: still a press
 };
+#undef NARROWFONT_PC_KEY_ENUMERATOR
 // clang-format on
+
+// The key's KeyboardEvent.code ("KeyA", "Enter"); "" for PcKey::kNone and PcKey::kOther.
+std::string_view PcKeyCode(PcKey key);
 
 // What was held with a key. Alt means the PC's Alt: a front end that sees AltGr type a character
 // of its own reports that character without Alt, as the PC's layouts did.

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/child_process.h"
-#include "e2e/virtual_x_server.h"
-#include "e2e/x_connection.h"
+#include "x_server/child_process.h"
+#include "x_server/virtual_x_server.h"
+#include "x_server/x_connection.h"
 #include "support/png_frame.h"
 
 namespace narrowfont::testing {

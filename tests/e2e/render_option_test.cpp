@@ -13,7 +13,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 #include "support/font_sample_cases.h"
 #include "support/png_frame.h"

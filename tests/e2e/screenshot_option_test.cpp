@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
 #include "support/clock_reader.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/child_process.h"
-#include "e2e/x_connection.h"
+#include "x_server/child_process.h"
+#include "x_server/x_connection.h"
 
 namespace narrowfont::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/x_connection.h"
+#include "x_server/x_connection.h"
 
 namespace narrowfont::testing {
 

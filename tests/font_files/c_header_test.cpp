@@ -1,10 +1,9 @@
 // The C header, included as a user includes it, holds FontBuffer's glyphs bit for bit.
-#include "narrowfont.h"
-
 #include <gtest/gtest.h>
 
 #include "font/font_buffer.h"
 #include "font/load_font.h"
+#include "narrowfont.h"
 
 namespace narrowfont {
 namespace {

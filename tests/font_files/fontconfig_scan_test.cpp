@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "font_files/case_name.h"
 #include "font_files/expected_font.h"
 #include "font_files/run_command.h"
 
@@ -17,7 +18,7 @@ constexpr int kMono = 100;      // FC_MONO
 
 struct ScanCase {
   const char* file;
-  bool scalable;
+  const char* pixel_sizes;  // "" for a scalable font
   // fontconfig calls a font character-cell only from the X11 SPACING property; for an OpenType
   // font the most it says is monospaced.
   int spacing;
@@ -25,11 +26,13 @@ struct ScanCase {
 };
 
 const ScanCase kCases[] = {
-    {"narrowfont.bdf", false, kCharCell, false},
-    {"narrowfont.pcf.gz", false, kCharCell, false},
-    {"narrowfont.otb", false, kMono, true},
-    {"narrowfont.ttf", true, kMono, true},
-    {"narrowfont.woff2", true, kMono, true},
+    {"narrowfont.bdf", "8", kCharCell, false},
+    {"narrowfont.pcf.gz", "8", kCharCell, false},
+    {"narrowfont-8x16.bdf", "16", kCharCell, false},
+    {"narrowfont-8x16.pcf.gz", "16", kCharCell, false},
+    {"narrowfont.otb", "8,16,24,32", kMono, true},
+    {"narrowfont.ttf", "", kMono, true},
+    {"narrowfont.woff2", "", kMono, true},
 };
 
 void PrintTo(const ScanCase& scan, std::ostream* out) { *out << scan.file; }
@@ -42,7 +45,8 @@ std::set<char32_t> ParseCharset(const std::string& text) {
   while (words >> word) {
     const auto dash = word.find('-');
     const unsigned long first = std::stoul(word.substr(0, dash), nullptr, 16);
-    const unsigned long last = dash == std::string::npos ? first : std::stoul(word.substr(dash + 1), nullptr, 16);
+    const unsigned long last =
+        dash == std::string::npos ? first : std::stoul(word.substr(dash + 1), nullptr, 16);
     for (unsigned long c = first; c <= last; ++c) characters.insert(static_cast<char32_t>(c));
   }
   return characters;
@@ -65,19 +69,16 @@ TEST_P(FontconfigScan, FamilySizeSpacingAndCoverage) {
   std::getline(lines, scalable);
   std::getline(lines, charset);
   EXPECT_EQ(family, "narrowfont");
-  EXPECT_EQ(pixel_size, scan.scalable ? "" : "8");
+  const bool expect_scalable = std::string(scan.pixel_sizes).empty();
+  EXPECT_EQ(pixel_size, scan.pixel_sizes);
   EXPECT_EQ(spacing, std::to_string(scan.spacing));
-  EXPECT_EQ(scalable, scan.scalable ? "True" : "False");
+  EXPECT_EQ(scalable, expect_scalable ? "True" : "False");
   EXPECT_EQ(ParseCharset(charset), testing::ExpectedCoverage(scan.extras));
 }
 
 INSTANTIATE_TEST_SUITE_P(FontFiles, FontconfigScan, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ScanCase>& info) {
-                           std::string name = info.param.file;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testing::CaseName(info.param.file);
                          });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "font_files/case_name.h"
 #include "font_files/expected_font.h"
 #include "font_files/unicode_mapping.h"
 
@@ -39,7 +40,9 @@ struct FontFileCase {
 const FontFileCase kFontFiles[] = {
     {"narrowfont.bdf", false, {8}},
     {"narrowfont.pcf.gz", false, {8}},
-    {"narrowfont.otb", true, {8}},
+    {"narrowfont-8x16.bdf", false, {16}},
+    {"narrowfont-8x16.pcf.gz", false, {16}},
+    {"narrowfont.otb", true, {8, 16, 24, 32}},
     {"narrowfont.ttf", true, {8, 16, 24, 32}},
     {"narrowfont.woff2", true, {8, 16}},
 };
@@ -65,20 +68,19 @@ std::vector<RenderCase> AllCases() {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<RenderCase>& info) {
-  std::string file = info.param.font.file;
-  for (char& c : file) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return file + "_" + info.param.mode.name + "_" + std::to_string(info.param.pixel_size) + "px";
+  return testing::CaseName(info.param.font.file) + "_" + info.param.mode.name + "_" +
+         std::to_string(info.param.pixel_size) + "px";
 }
 
 class FreeTypeRender : public ::testing::TestWithParam<RenderCase> {
  protected:
   void SetUp() override {
     ASSERT_EQ(FT_Init_FreeType(&library_), 0);
-    const std::filesystem::path path = std::filesystem::path(NARROWFONT_FONT_DIR) / GetParam().font.file;
+    const std::filesystem::path path =
+        std::filesystem::path(NARROWFONT_FONT_DIR) / GetParam().font.file;
     ASSERT_EQ(FT_New_Face(library_, path.c_str(), 0, &face_), 0) << "FreeType cannot open " << path;
-    ASSERT_EQ(FT_Select_Charmap(face_, FT_ENCODING_UNICODE), 0) << path << " has no Unicode charmap";
+    ASSERT_EQ(FT_Select_Charmap(face_, FT_ENCODING_UNICODE), 0)
+        << path << " has no Unicode charmap";
     ASSERT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(GetParam().pixel_size)), 0)
         << path << " has no " << GetParam().pixel_size << " px size";
   }
@@ -93,7 +95,8 @@ class FreeTypeRender : public ::testing::TestWithParam<RenderCase> {
     const int scale = GetParam().pixel_size / 8;
     const FT_UInt index = FT_Get_Char_Index(face_, character);
     if (index == 0) return "no glyph";
-    if (FT_Load_Glyph(face_, index, GetParam().mode.flags | FT_LOAD_RENDER) != 0) return "not loaded";
+    if (FT_Load_Glyph(face_, index, GetParam().mode.flags | FT_LOAD_RENDER) != 0)
+      return "not loaded";
     const FT_GlyphSlot slot = face_->glyph;
     std::ostringstream problems;
     if (slot->advance.x != 4 * scale * 64 || slot->advance.y != 0) {
@@ -149,8 +152,9 @@ TEST_P(FreeTypeRender, EveryGlyphComesBackAsFontBufferHasIt) {
     if (problems.empty()) {
       ++exact;
     } else {
-      failures << "  code " << code << " (U+" << std::hex << static_cast<unsigned>(GlyphCharacter(code))
-               << std::dec << "): " << problems << "\n";
+      failures << "  code " << code << " (U+" << std::hex
+               << static_cast<unsigned>(GlyphCharacter(code)) << std::dec << "): " << problems
+               << "\n";
     }
   }
   RecordProperty("exact_glyphs", exact);
@@ -177,7 +181,8 @@ TEST_P(FreeTypeRender, ExtraCharactersShareTheirGlyph) {
         EXPECT_EQ(FT_Get_Char_Index(face_, extra), 0u);
         continue;
       }
-      EXPECT_NE(FT_Get_Char_Index(face_, extra), 0u) << "U+" << std::hex << static_cast<unsigned>(extra);
+      EXPECT_NE(FT_Get_Char_Index(face_, extra), 0u)
+          << "U+" << std::hex << static_cast<unsigned>(extra);
       EXPECT_EQ(FT_Get_Char_Index(face_, extra), FT_Get_Char_Index(face_, GlyphCharacter(code)));
       EXPECT_EQ(RenderAndCompare(extra, code), "");
     }
@@ -186,7 +191,8 @@ TEST_P(FreeTypeRender, ExtraCharactersShareTheirGlyph) {
 
 TEST_P(FreeTypeRender, ControlCharactersHaveNoGlyph) {
   for (const char32_t control : {char32_t{0x00}, char32_t{0x0A}, char32_t{0x1F}, char32_t{0x7F}}) {
-    EXPECT_EQ(FT_Get_Char_Index(face_, control), 0u) << "U+" << std::hex << static_cast<unsigned>(control);
+    EXPECT_EQ(FT_Get_Char_Index(face_, control), 0u)
+        << "U+" << std::hex << static_cast<unsigned>(control);
   }
 }
 

@@ -2,9 +2,8 @@
 // Python's cp437 codec.
 #include "font_files/unicode_mapping.h"
 
-#include <iconv.h>
-
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <map>
 #include <set>
@@ -27,16 +26,20 @@ TEST(UnicodeMapping, AgreesWithGlibcsIbm437) {
     char* in = &input;
     char* out = reinterpret_cast<char*>(output);
     std::size_t in_left = 1, out_left = sizeof output;
-    ASSERT_NE(iconv(converter, &in, &in_left, &out, &out_left), static_cast<std::size_t>(-1)) << code;
-    const char32_t converted = output[0] | output[1] << 8 | output[2] << 16 | static_cast<char32_t>(output[3]) << 24;
+    ASSERT_NE(iconv(converter, &in, &in_left, &out, &out_left), static_cast<std::size_t>(-1))
+        << code;
+    const char32_t converted =
+        output[0] | output[1] << 8 | output[2] << 16 | static_cast<char32_t>(output[3]) << 24;
     EXPECT_EQ(GlyphCharacter(code), code == 127 ? kHouse : converted) << "code " << code;
   }
   iconv_close(converter);
 }
 
 TEST(UnicodeMapping, AgreesWithPythonsCp437Codec) {
-  const testing::CommandResult decoded = testing::RunCommand(
-      {"python3", "-c", "import sys; sys.stdout.buffer.write(bytes(range(32, 256)).decode('cp437').encode('utf-8'))"});
+  const testing::CommandResult decoded =
+      testing::RunCommand({"python3", "-c",
+                           "import sys; sys.stdout.buffer.write(bytes(range(32, "
+                           "256)).decode('cp437').encode('utf-8'))"});
   ASSERT_EQ(decoded.exit_status, 0) << decoded.errors;
   const std::u32string characters = DecodeUtf8(decoded.output);
   ASSERT_EQ(characters.size(), static_cast<std::size_t>(kGlyphCount));

@@ -10,7 +10,7 @@ set -euo pipefail
 program=$(realpath "${1:?usage: tests/soak/run.sh PROGRAM [SECONDS]}")
 seconds=${2:-600}
 reader=${SOAK_CLOCK_READER:-$(dirname "$program")/tests/soak/soak_clock_reader}
-x_server=${SOAK_X_SERVER:-$(dirname "$program")/tests/e2e/private_x_server}
+x_server=${SOAK_X_SERVER:-$(dirname "$program")/tools/x_server/private_x_server}
 sample_every=5
 picture_every=30
 settle=60                  # memory may still grow while libraries warm up

@@ -54,13 +54,15 @@ class StuckOutput : public ::testing::TestWithParam<int> {};
 // Nobody reads the terminal: the program cannot write a byte more. An ending signal drops what
 // is stuck and still gives the terminal back, in good order and at once.
 TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
-  PtyTerminal terminal(300, 90);
+  // Half blocks for every pixel: some 170 KB, more than a pty holds.
+  PtyTerminal terminal(640, 176);
   ASSERT_TRUE(terminal.ok());
   terminal.Start({"--terminal"});
   // The questions' 0.4 s, then a picture far larger than the pty holds.
   std::this_thread::sleep_for(1500ms);
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
-  EXPECT_EQ(terminal.AwaitEnd(3s), "exit status " + std::to_string(128 + GetParam()));
+  // Still nobody reads until it has ended.
+  EXPECT_EQ(terminal.AwaitEnd(3s, 0), "exit status " + std::to_string(128 + GetParam()));
   const std::string& output = terminal.output();
   const std::size_t give_back = output.rfind("\x18\x1b[0m");
   ASSERT_NE(give_back, std::string::npos) << "no give-back came through";

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 
 namespace narrowfont::testing {
@@ -118,11 +118,11 @@ std::string PtyTerminal::AwaitEnd(std::chrono::milliseconds limit, std::size_t r
     const pid_t ended = waitpid(pid_, &status, WNOHANG);
     if (ended == pid_) {
       pid_ = -1;
-      ReadSome(static_cast<std::size_t>(-1));
+      ReadSome(kReadAll);
       return DescribeWaitStatus(status);
     }
     if (Clock::now() >= deadline) return "";
-    ReadSome(read_most == 0 ? static_cast<std::size_t>(-1) : read_most);
+    ReadSome(read_most);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }

@@ -42,8 +42,10 @@ class PtyTerminal {
   bool Type(std::string_view bytes);
 
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
-  // (reading its output meanwhile, `read_most` bytes every 10 ms, all when 0); "" if it has not.
-  std::string AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most = 0);
+  // (reading its output meanwhile, `read_most` bytes every 10 ms, and all once it has ended);
+  // "" if it has not.
+  static constexpr std::size_t kReadAll = static_cast<std::size_t>(-1);
+  std::string AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most = kReadAll);
   pid_t pid() const { return pid_; }
 
   // The terminal's settings are as before the program: "" if so, else what differs.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "platform/terminal/cell_picture.h"
 #include "platform/terminal/graphics_picture.h"
 #include "platform/terminal/sixel_image.h"
+#include "platform/terminal/terminal_abilities.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -31,6 +35,9 @@ struct SixelCanvas {
   int width = 0;
   int height = 0;
   std::vector<std::int32_t> rgb;  // -1 where nothing was painted
+  // Rows of the last band past the height are kept apart: a terminal may paint them.
+  int painted_rows = 0;
+  std::vector<std::int32_t> past_height;
 };
 
 // The image's size comes from its raster attributes, which must give square pixels.
@@ -42,8 +49,11 @@ SixelCanvas ReadSixel(const std::string& data, std::string& error) {
     error = "no raster attributes with square pixels";
     return {};
   }
-  SixelCanvas canvas{width, height,
-                     std::vector<std::int32_t>(static_cast<std::size_t>(width * height), -1)};
+  SixelCanvas canvas{width,
+                     height,
+                     std::vector<std::int32_t>(static_cast<std::size_t>(width * height), -1),
+                     0,
+                     {}};
   const std::size_t end = data.find("\x1b\\");
   if (data.rfind("\x1bP", 0) != 0 || start == std::string::npos || end == std::string::npos) {
     error = "not one sixel image";
@@ -93,9 +103,16 @@ SixelCanvas ReadSixel(const std::string& data, std::string& error) {
       for (int k = 0; k < count; ++k, ++x) {
         for (int row = 0; row < 6; ++row) {
           if ((bits >> row & 1) == 0) continue;
-          if (x >= width || band + row >= height) {
+          if (x >= width || band + row >= height + 5) {
             error = "a pixel outside the image";
             return canvas;
+          }
+          canvas.painted_rows = std::max(canvas.painted_rows, band + row + 1);
+          if (band + row >= height) {
+            canvas.past_height.resize(static_cast<std::size_t>(width * 5), -1);
+            canvas.past_height[static_cast<std::size_t>((band + row - height) * width + x)] =
+                registers[static_cast<std::size_t>(colour)];
+            continue;
           }
           canvas.rgb[static_cast<std::size_t>((band + row) * width + x)] =
               registers[static_cast<std::size_t>(colour)];
@@ -153,36 +170,171 @@ TEST(SixelImageTest, RoundTripsTheScreenAtWholeScales) {
   }
 }
 
-// After the first picture, a new second sends one small image of the cells it touched, placed
-// at the cell where it starts.
-TEST(SixelPictureTest, SendsOnlyTheCellsTheClockChanged) {
-  const PixelPlacement placement{1, 1, 2, 1, 6, 13};
-  SixelPicture picture(placement);
-  std::string first;
-  picture.Draw(ScreenOf(HeadlessFrame("12:34:56")), true, first);
-  std::string next;
-  const Screen later = ScreenOf(HeadlessFrame("12:34:57"));
-  picture.Draw(later, false, next);
-  // The last digit, in the cell at x 516 (86 * 6) and y 39 (3 * 13), two cells in and one down.
-  EXPECT_EQ(next.rfind("\x1b[5;89H\x1bP", 0), 0u) << next.substr(0, 20);
-  const std::string image = next.substr(next.find("\x1bP"));
-  std::string error;
-  const SixelCanvas canvas = ReadSixel(image, error);
-  ASSERT_EQ(error, "");
-  EXPECT_GE(canvas.width, 521 - 516 + 1);
-  EXPECT_LE(canvas.width, 529 - 516);  // to the digit's right edge at most
-  EXPECT_GE(canvas.height, 48 - 39 + 1);
+// Each image a sixel picture sends: the cell the cursor was moved to, and what it paints.
+struct SentImage {
+  int row = 0;  // counted from 0
+  int column = 0;
+  SixelCanvas canvas;
+};
+
+std::vector<SentImage> SentImages(const std::string& out, std::string& error) {
+  std::vector<SentImage> images;
+  for (std::size_t at = out.find("\x1bP"); at != std::string::npos;
+       at = out.find("\x1bP", at + 1)) {
+    const std::size_t move = out.rfind("\x1b[", at);
+    SentImage image;
+    if (move == std::string::npos ||
+        std::sscanf(out.c_str() + move, "\x1b[%d;%dH", &image.row, &image.column) != 2) {
+      error = "an image without a cursor move before it";
+      return images;
+    }
+    --image.row;
+    --image.column;
+    const std::size_t end = out.find("\x1b\\", at);
+    image.canvas = ReadSixel(out.substr(at, end + 2 - at), error);
+    if (!error.empty()) return images;
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+// The pixel a sixel picture must show at (x, y) of its scaled picture: the screen's, and black
+// past its right and bottom edges.
+std::uint8_t ScaledPixel(const Screen& screen, const PixelPlacement& p, int x, int y) {
+  if (x >= 640 * p.scale_x || y >= 350 * p.scale_y) return 0;
+  return screen.pixels[static_cast<std::size_t>(y / p.scale_y * 640 + x / p.scale_x)];
+}
+
+// Checks an image against the screen: every pixel painted and true, those of the last band past
+// the height too when the terminal paints whole bands; "" when all is well.
+std::string ImageFaults(const SentImage& image, const Screen& screen, const PixelPlacement& p) {
+  const int x0 = (image.column - p.left) * p.cell_width;
+  const int y0 = (image.row - p.top) * p.cell_height;
+  const SixelCanvas& canvas = image.canvas;
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
       const std::int32_t rgb = canvas.rgb[static_cast<std::size_t>(y * canvas.width + x)];
-      ASSERT_GE(rgb, 0) << x << "," << y;
-      EXPECT_EQ(NearestEga(rgb), later.pixels[static_cast<std::size_t>((39 + y) * 640 + 516 + x)]);
+      if (rgb < 0) return "pixel " + std::to_string(x) + "," + std::to_string(y) + " unpainted";
+      if (NearestEga(rgb) != ScaledPixel(screen, p, x0 + x, y0 + y)) {
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is wrong";
+      }
     }
   }
-  EXPECT_LT(next.size(), 400u);
-  std::string nothing;
-  picture.Draw(later, false, nothing);
-  EXPECT_EQ(nothing, "");
+  const int whole_bands = (canvas.height + 5) / 6 * 6;
+  if (canvas.painted_rows != (p.whole_sixel_bands ? whole_bands : canvas.height)) {
+    return "rows painted: " + std::to_string(canvas.painted_rows);
+  }
+  for (int y = canvas.height; y < canvas.painted_rows; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      const std::int32_t rgb =
+          canvas.past_height[static_cast<std::size_t>((y - canvas.height) * canvas.width + x)];
+      if (rgb < 0 || NearestEga(rgb) != ScaledPixel(screen, p, x0 + x, y0 + y)) {
+        return "row " + std::to_string(y) + " past the height is not the picture's";
+      }
+    }
+  }
+  return "";
+}
+
+struct SixelCase {
+  const char* name;
+  PixelPlacement placement;
+  int cover_width;  // what the whole picture must paint
+  int cover_height;
+};
+
+// The whole picture, then a second of the clock: each image covers whole cells (or stops at the
+// terminal's largest image), the true pixels in them, black past the screen's edges; the cells
+// beside the picture that the terminal may have left in its own background are painted black.
+TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
+  const Screen first = ScreenOf(HeadlessFrame("12:34:56"));
+  const Screen later = ScreenOf(HeadlessFrame("12:34:57"));
+  for (const SixelCase& c : {
+           SixelCase{"6x13 cells, largest image 640x350",
+                     {.left = 2,
+                     .top = 1,
+                     .cell_width = 6,
+                     .cell_height = 13,
+                     .columns = 120,
+                     .rows = 32,
+                     .max_width = 640,
+                     .max_height = 350},
+                     640,
+                     350},
+           SixelCase{"8x17 cells, whole bands",
+                     {.left = 20,
+                     .top = 9,
+                     .cell_width = 8,
+                     .cell_height = 17,
+                     .columns = 120,
+                     .rows = 40,
+                     .whole_sixel_bands = true},
+                     640,
+                     357},
+           SixelCase{"2x3 in 9x19 cells",
+                     {.scale_x = 2,
+                     .scale_y = 3,
+                     .left = 4,
+                     .top = 3,
+                     .cell_width = 9,
+                     .cell_height = 19,
+                     .columns = 150,
+                     .rows = 60},
+                     1287,
+                     1064},
+       }) {
+    SCOPED_TRACE(c.name);
+    const PixelPlacement& p = c.placement;
+    SixelPicture picture(p);
+    std::string out;
+    picture.Draw(first, true, out);
+    std::string error;
+    std::vector<SentImage> images = SentImages(out, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(std::pair(images[0].row, images[0].column), std::pair(p.top, p.left));
+    EXPECT_EQ(std::pair(images[0].canvas.width, images[0].canvas.height),
+              std::pair(c.cover_width, c.cover_height));
+    EXPECT_EQ(ImageFaults(images[0], first, p), "");
+    // The column right of the picture and the row below it, in black.
+    const int end_column = p.left + (c.cover_width + p.cell_width - 1) / p.cell_width;
+    const int end_row = p.top + (c.cover_height + p.cell_height - 1) / p.cell_height;
+    const std::string after_image = out.substr(out.find("\x1b\\"));
+    EXPECT_NE(after_image.find("48;5;16m"), std::string::npos);
+    EXPECT_NE(after_image.find("\x1b[" + std::to_string(p.top + 1) + ";" +
+                               std::to_string(end_column + 1) + "H "),
+              std::string::npos);
+    EXPECT_NE(
+        after_image.find("\x1b[" + std::to_string(end_row + 1) + ";" + std::to_string(p.left + 1) +
+                         "H" + std::string(static_cast<std::size_t>(end_column - p.left), ' ')),
+        std::string::npos);
+
+    std::string next;
+    picture.Draw(later, false, next);
+    images = SentImages(next, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(images.size(), 1u);
+    const SentImage& image = images[0];
+    EXPECT_EQ(ImageFaults(image, later, p), "");
+    EXPECT_EQ(image.canvas.width % p.cell_width, 0);
+    EXPECT_EQ(image.canvas.height % p.cell_height, 0);
+    // It holds what changed, and no more than the cells that touches.
+    const ChangedBox box = FindChanges(first.pixels, later.pixels);
+    ASSERT_GT(box.width, 0);
+    const int x0 = (image.column - p.left) * p.cell_width;
+    const int y0 = (image.row - p.top) * p.cell_height;
+    EXPECT_LE(x0, box.x * p.scale_x);
+    EXPECT_GT(x0 + p.cell_width, box.x * p.scale_x);
+    EXPECT_GE(x0 + image.canvas.width, (box.x + box.width) * p.scale_x);
+    EXPECT_LT(x0 + image.canvas.width - p.cell_width, (box.x + box.width) * p.scale_x);
+    EXPECT_LE(y0, box.y * p.scale_y);
+    EXPECT_GT(y0 + p.cell_height, box.y * p.scale_y);
+    EXPECT_GE(y0 + image.canvas.height, (box.y + box.height) * p.scale_y);
+    EXPECT_LT(y0 + image.canvas.height - p.cell_height, (box.y + box.height) * p.scale_y);
+    std::string nothing;
+    picture.Draw(later, false, nothing);
+    EXPECT_EQ(nothing, "");
+  }
 }
 
 // The exact mode turns back into the frame: upper half blocks with the upper pixel as ink.
@@ -255,6 +407,178 @@ TEST(GraphicsPictureTest, WholeScalesKeepFourToThreeAsWellAsTheyCan) {
   EXPECT_EQ(WholeScale(1280, 720), (std::pair{2, 2}));   // no 4:3 shape fits: the screen's own
   EXPECT_EQ(WholeScale(1920, 1080), (std::pair{2, 3}));  // 1280x1050
   EXPECT_EQ(WholeScale(3840, 2100), (std::pair{5, 6}));  // 3200x2100
+}
+
+// A kitty graphics command as the picture sends it: its keys, and its data put together from
+// its chunks, decoded and uncompressed.
+struct KittyCommand {
+  std::string keys;
+  std::string data;
+};
+
+std::vector<KittyCommand> KittyCommands(const std::string& out, std::string& error) {
+  static const std::string kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<KittyCommand> commands;
+  std::string encoded;
+  bool more = false;
+  for (std::size_t at = out.find("\x1b_G"); at != std::string::npos;
+       at = out.find("\x1b_G", at + 1)) {
+    const std::size_t end = out.find("\x1b\\", at);
+    const std::size_t semicolon = out.find(';', at);
+    const std::string keys = out.substr(at + 3, semicolon - at - 3);
+    if (!more) commands.push_back({keys, ""});
+    encoded += out.substr(semicolon + 1, end - semicolon - 1);
+    more = keys.find("m=1") != std::string::npos;
+    if (more) continue;
+    std::string packed;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : encoded) {
+      if (c == '=') break;
+      bits = bits << 6 | static_cast<unsigned>(kDigits.find(c));
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        packed += static_cast<char>(bits >> count & 0xFF);
+      }
+    }
+    encoded.clear();
+    std::string& data = commands.back().data;
+    data.resize(64u << 20);
+    uLongf size = static_cast<uLongf>(data.size());
+    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK) {
+      error = "data that zlib cannot uncompress";
+      return commands;
+    }
+    data.resize(size);
+  }
+  return commands;
+}
+
+// At 2x3 the picture goes out already scaled, shown at its own size (no cells to stretch it to),
+// and a second of the clock replaces the scaled pixels of what changed.
+TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
+  const PixelPlacement p{
+      .scale_x = 2, .scale_y = 3, .left = 5, .top = 2, .cell_width = 9, .cell_height = 19};
+  KittyPicture picture(p);
+  const Screen first = ScreenOf(HeadlessFrame("12:34:56"));
+  const Screen later = ScreenOf(HeadlessFrame("12:34:57"));
+  auto scaled_rgb = [](const Screen& screen, int x, int y) {
+    const std::uint32_t rgb =
+        testing::kEgaColours[screen.pixels[static_cast<std::size_t>(y / 3 * 640 + x / 2)]];
+    return std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8 & 0xFF),
+                       static_cast<char>(rgb & 0xFF)};
+  };
+  for (const bool whole : {true, false}) {
+    std::string out;
+    picture.Draw(whole ? first : later, whole, out);
+    std::string error;
+    const std::vector<KittyCommand> commands = KittyCommands(out, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(commands.size(), 1u);
+    const std::string& keys = commands[0].keys;
+    int x = 0, y = 0, width = 0, height = 0;
+    for (const auto& [key, value] : {std::pair{",x=", &x}, std::pair{",y=", &y},
+                                     std::pair{",s=", &width}, std::pair{",v=", &height}}) {
+      const std::size_t at = keys.find(key);
+      if (at != std::string::npos) *value = std::atoi(keys.c_str() + at + 3);
+    }
+    if (whole) {
+      EXPECT_EQ(out.rfind("\x1b[3;6H", 0), 0u);
+      EXPECT_EQ(std::pair(width, height), std::pair(1280, 1050)) << keys;
+      EXPECT_EQ(keys.find(",c="), std::string::npos) << keys;
+      EXPECT_EQ(keys.find(",r="), std::string::npos) << keys;
+    } else {
+      EXPECT_EQ(keys.rfind("a=f,", 0), 0u) << keys;
+      EXPECT_EQ(x % 2 + y % 3 + width % 2 + height % 3, 0) << keys;
+      EXPECT_LT(width * height, 32 * 32 * 6) << keys;
+    }
+    ASSERT_EQ(commands[0].data.size(), static_cast<std::size_t>(width * height * 3));
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        ASSERT_EQ(commands[0].data.substr(static_cast<std::size_t>((row * width + column) * 3), 3),
+                  scaled_rgb(whole ? first : later, x + column, y + row))
+            << column << "," << row;
+      }
+    }
+  }
+}
+
+struct HostileSizes {
+  const char* name;
+  TerminalSize size;
+  TerminalAbilities abilities;
+};
+
+// Whatever sizes a terminal claims, the choice is made at once and the picture it makes stays
+// within a real screen's size.
+TEST(ChooseTerminalPictureTest, HoldsClaimedSizesToARealScreens) {
+  TerminalAbilities sixel;
+  sixel.answered = sixel.sixel = true;
+  TerminalAbilities kitty;
+  kitty.answered = kitty.kitty_graphics = true;
+  auto with_sizes = [](TerminalAbilities a, int window, int cell, int sixel_max) {
+    a.window_width_pixels = a.window_height_pixels = window;
+    a.cell_width_pixels = a.cell_height_pixels = cell;
+    a.sixel_max_width = a.sixel_max_height = sixel_max;
+    return a;
+  };
+  for (const HostileSizes& c : {
+           HostileSizes{
+               "a window of 9999999 pixels", {200, 60, 0, 0}, with_sizes(sixel, 9999999, 0, 0)},
+           HostileSizes{
+               "cells of 40000 pixels", {200, 60, 0, 0}, with_sizes(sixel, 9999999, 40000, 0)},
+           HostileSizes{"65535 columns and rows",
+                        {65535, 65535, 65535, 65535},
+                        with_sizes(kitty, 0, 9999, 0)},
+           HostileSizes{"negative sizes", {-5, -5, -1, -1}, with_sizes(sixel, -100, -7, -3)},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto picture = ChooseTerminalPicture(c.abilities, c.size, true);
+    ASSERT_NE(picture, nullptr);
+    std::string out;
+    picture->Draw(ScreenOf(HeadlessFrame("12:00:00")), true, out);
+    EXPECT_LT(out.size(), 64u << 20);
+  }
+}
+
+struct MultiplexerCase {
+  const char* term;
+  const char* tmux;
+  const char* sty;
+  bool behind;
+};
+
+// tmux and GNU screen are told by their variables, or by the TERM they give, which ssh passes on.
+TEST(AbilityQuestionsTest, NoKittyQueryThroughAMultiplexer) {
+  const char* term = std::getenv("TERM");
+  const std::string saved_term = term != nullptr ? term : "";
+  for (const MultiplexerCase& c :
+       {MultiplexerCase{"xterm-256color", nullptr, nullptr, false},
+        MultiplexerCase{"xterm-kitty", nullptr, nullptr, false},
+        MultiplexerCase{"tmux-256color", nullptr, nullptr, true},
+        MultiplexerCase{"screen.xterm-256color", nullptr, nullptr, true},
+        MultiplexerCase{"xterm", "/tmp/tmux-0/default,1,0", nullptr, true},
+        MultiplexerCase{"xterm", nullptr, "1234.pts-0.host", true}}) {
+    ::setenv("TERM", c.term, 1);
+    for (const auto& [name, value] : {std::pair{"TMUX", c.tmux}, std::pair{"STY", c.sty}}) {
+      if (value != nullptr) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    EXPECT_EQ(BehindMultiplexer(), c.behind) << c.term;
+    const std::string questions = AbilityQuestions(BehindMultiplexer());
+    EXPECT_EQ(questions.find("\x1b_G") == std::string::npos, c.behind) << c.term;
+    EXPECT_EQ(questions.substr(questions.size() - 3), "\x1b[c");  // the attributes last
+  }
+  ::unsetenv("TMUX");
+  ::unsetenv("STY");
+  ::setenv("TERM", saved_term.c_str(), 1);
 }
 
 TEST(Nearest256Test, TakesTheStandardEntries) {

@@ -30,35 +30,27 @@ constexpr const char* kFrozenTime = "2026-11-01 12:34:56";
 // before and after, the program's process id and its exit status, and then keeps the pane open.
 class ProgramInTmux : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // One flat folder of its own: a parameterised test's name holds a slash.
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "narrowfont-terminal-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-    scratch_ = pattern;
-  }
+  void SetUp() override { scratch_ = TestScratch("terminal"); }
   void TearDown() override {
     pane_.reset();
     if (!HasFailure()) std::filesystem::remove_all(scratch_);
   }
 
+  // `as_over_ssh`: without tmux's TMUX variable, which ssh does not pass on (its TERM it does).
   void Start(int columns, int rows, std::vector<std::pair<std::string, std::string>> environment,
-             bool ignore_hangup = false) {
+             bool ignore_hangup = false, bool as_over_ssh = false) {
     const std::filesystem::path script = scratch_ / "run.sh";
     std::ofstream(script)
         << "cd '" << scratch_.native() << "' || exit 1\n"
         << "stty -g > before\n"
-        << (ignore_hangup ? "trap '' HUP\n" : "")
+        << (ignore_hangup ? "trap '' HUP\n" : "") << (as_over_ssh ? "unset TMUX\n" : "")
         << "sh -c 'echo $$ > pid.new && mv pid.new pid && exec \"$0\" --terminal' '" << kProgram
         << "' 2> errors\n"
         << "echo $? > status.new && mv status.new status\n"
-        // A terminal that has gone has nothing to keep open.
-        << "stty -g > after.new || exit 0\n"
-        << "mv after.new after\n"
-        // Keeps the pane open for the test to look at, until the pane goes: with SIGHUP at its
-        // default again, whatever the script was started with.
-        << "trap - HUP\n"
-        << "exec sleep 120\n";
+        << "stty -g > after.new; mv after.new after\n"
+        // The pane stays open to be looked at; a script that ignores hangups would outlive it
+        // and ends with the program instead.
+        << (ignore_hangup ? "" : "exec sleep 600\n");
     pane_ = std::make_unique<TmuxPane>(columns, rows, "sh '" + script.native() + "'", environment,
                                        scratch_);
     ASSERT_TRUE(pane_->started()) << "tmux could not start a pane";
@@ -93,6 +85,8 @@ class ProgramInTmux : public ::testing::Test {
     if (pane_->Format("#{cursor_flag}") != "1") faults += "the cursor is hidden; ";
     if (pane_->Format("#{alternate_on}") != "0") faults += "the alternate screen is still on; ";
     if (pane_->Format("#{wrap_flag}") != "1") faults += "lines no longer wrap; ";
+    if (const std::string title = pane_->Format("#{pane_title}"); title != pane_->Format("#{host}"))
+      faults += "the pane's title is " + title + "; ";
     const std::string errors = FileBytes(scratch_ / "errors");
     if (!errors.empty()) faults += "stderr: " + errors;
     return faults;
@@ -255,6 +249,23 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"Sigvtalrm", nullptr, SIGVTALRM, 154}, Ending{"Sigprof", nullptr, SIGPROF, 155},
         Ending{"Sigxcpu", nullptr, SIGXCPU, 152}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// tmux takes an APC string for the pane's title and keeps it after the program has gone: the
+// title stays the host's name (tmux's own) while the program runs and after, also where the
+// program cannot see the TMUX variable, as over ssh -t.
+TEST_F(ProgramInTmux, KeepsThePaneTitle) {
+  for (const bool as_over_ssh : {false, true}) {
+    Start(120, 40, {{"COLORTERM", "truecolor"}}, false, as_over_ssh);
+    ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
+    // The answers to its questions are in, or never come, by the time the picture is drawn.
+    EXPECT_EQ(pane_->Format("#{pane_title}"), pane_->Format("#{host}")) << as_over_ssh;
+    ASSERT_TRUE(pane_->SendKeys({"q"}));
+    EXPECT_EQ(AwaitStatus(), 0);
+    EXPECT_EQ(TerminalFaults(), "") << as_over_ssh;
+    pane_.reset();
+    std::filesystem::remove(scratch_ / "after");
+  }
+}
 
 // A second signal ends the program at once, from inside the signal handler, without the orderly
 // way out: the terminal is still given back as it was. Sent together, the two are usually both

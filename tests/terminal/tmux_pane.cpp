@@ -1,8 +1,12 @@
 #include "terminal/tmux_pane.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 
 namespace narrowfont::testing {
@@ -11,6 +15,19 @@ namespace {
 std::atomic<int> panes_made{0};
 
 }  // namespace
+
+std::filesystem::path TestScratch(const std::string& kind) {
+  // One flat folder: a parameterised test's name holds a slash, which would make a folder of the
+  // name's first part that removing the test's folder leaves behind.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '.');
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() /
+      ("narrowfont-" + kind + "-" + std::to_string(getpid()) + "-" + name);
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  return scratch;
+}
 
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,

@@ -7,9 +7,12 @@
 
 namespace narrowfont::testing {
 
-// A tmux server of the test's own (its own socket in `scratch`, no configuration file) with one
-// detached pane of the given size running `command` through the shell: a real terminal whose screen
-// can be read back cell by cell. The server is killed when this goes.
+// A fresh, empty folder for the running test, named after it: `kind` and the test's name.
+std::filesystem::path TestScratch(const std::string& kind);
+
+// A tmux server of the test's own (its own socket in `scratch`, no configuration file) with one detached
+// pane of the given size running `command` through the shell: a real terminal whose screen can be
+// read back cell by cell. The server is killed when this goes.
 class TmuxPane {
  public:
   TmuxPane(int columns, int rows, const std::string& command,

@@ -220,25 +220,39 @@ describe('the demonstration page', () => {
 
   // WebDriver's keys, which drive Firefox, have no CapsLock.
   const modifiers = ['Shift', 'Control', 'Alt', 'Meta', ...(engine === 'chromium' ? ['CapsLock'] : [])];
-  const endingKeys = ['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'];
-  for (const key of endingKeys) {
-    test(`ends on ${key} after ${modifiers.join(', ')} alone left it running`, async () => {
-      const page = await site.open();
+  // What ends it: keys, and a tap or a click on the screen.
+  const centre = async (page) => page.$eval('#screen', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  });
+  const endings = [
+    ...['KeyA', 'F1', 'Enter', 'ArrowUp', 'Escape'].map((key) => ({
+      name: key, viewport: undefined, end: (page) => page.keyboard.press(key) })),
+    { name: 'a tap on the screen of a phone',
+      viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+      end: async (page) => page.touchscreen.tap(...await centre(page)) },
+    { name: 'a click on the screen', viewport: undefined,
+      end: async (page) => page.mouse.click(...await centre(page)) },
+  ];
+  for (const { name, viewport, end } of endings) {
+    test(`ends on ${name} after ${modifiers.join(', ')} alone left it running`, async () => {
+      const page = await site.open({ viewport });
       await waitForState(page, 'running');
       for (const modifier of modifiers) {
         await page.keyboard.press(modifier);
       }
+      // The clock goes on: at least one more second shown, and still running.
       const framesBefore = await page.evaluate(() => document.documentElement.dataset.frames);
-      await sleep(1200);  // the clock goes on: at least one more second shown
+      await page.waitForFunction((before) => document.documentElement.dataset.frames !== before,
+                                 { timeout: 3000 }, framesBefore);
       assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
-      assert.notEqual(await page.evaluate(() => document.documentElement.dataset.frames),
-                      framesBefore);
-      await page.keyboard.press(key);
+      await end(page);
       await waitForState(page, 'ended');
-      assert.equal(await page.$eval('#status', (e) => e.textContent),
-                   'The program ended with status 0. Reload the page to run it again.');
-      assert.equal(await page.$eval('#output', (e) => e.textContent), '');
-      assert.equal(await page.$eval('#save', (e) => e.disabled), true);
+      assert.deepEqual(await page.evaluate(() => [
+        document.getElementById('status').textContent, document.getElementById('detail').textContent,
+        document.getElementById('output').textContent, document.getElementById('save').disabled,
+        document.getElementById('again').hidden]),
+                       ['The demonstration has ended.', '(exit status 0)', '', true, false]);
       // The text display: the end line in the top row, black everywhere below it.
       const screen = await canvasPixels(page);
       const lit = (from, to) => screen.subarray(4 * width * from, 4 * width * to)
@@ -256,7 +270,8 @@ describe('the demonstration page', () => {
     assert.equal(await page.$eval('#output', (e) => e.textContent),
                  'narrowfont: Unzulässiger Funktionsaufruf (error 5)');
     assert.equal(await page.evaluate(() => document.documentElement.dataset.status), '5');
-    assert.match(await page.$eval('#status', (e) => e.textContent), /ended with status 5\./);
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'The demonstration has ended.');
+    assert.equal(await page.$eval('#detail', (e) => e.textContent), '(exit status 5)');
     const screen = await canvasPixels(page);
     const lit = (row) => screen.subarray(4 * width * 14 * row, 4 * width * 14 * (row + 1))
         .some((value, i) => i % 4 !== 3 && value !== 0);

@@ -43,12 +43,22 @@ async function drawSample(page, { text, pitch, ink, paper }) {
                              { timeout: 5000 }, before);
 }
 
-// The sample canvas's pixels as colour attributes; -1 for a pixel of no EGA colour.
+// The sample's pixels as colour attributes, read at the centre of each one's block on the
+// canvas (which has its box's device pixels); -1 for a pixel of no EGA colour.
 async function sampleAttributes(page) {
   const { w, h, data } = await page.evaluate(() => {
+    const [w, h] = document.documentElement.dataset.sample.split('x').map(Number);
     const canvas = document.getElementById('sample');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return { w: canvas.width, h: canvas.height, data: Array.from(pixels) };
+    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = [];
+    for (let y = 0; y < h; ++y) {
+      const row = Math.floor((y + 0.5) * canvas.height / h);
+      for (let x = 0; x < w; ++x) {
+        const at = 4 * (row * canvas.width + Math.floor((x + 0.5) * canvas.width / w));
+        data.push(...shown.subarray(at, at + 4));
+      }
+    }
+    return { w, h, data };
   });
   const attributes = new Int16Array(w * h);
   for (let i = 0; i < w * h; ++i) {
@@ -59,6 +69,15 @@ async function sampleAttributes(page) {
     }
   }
   return { w, h, attributes };
+}
+
+// The sample canvas's box and the device pixels it holds.
+async function sampleBox(page) {
+  return page.$eval('#sample', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return { cssWidth: box.width, cssHeight: box.height, width: canvas.width,
+             height: canvas.height, ratio: devicePixelRatio };
+  });
 }
 
 let site;
@@ -92,6 +111,53 @@ describe('Try the font', () => {
     await page.close();
   });
 
+  test('shows each pixel as whole device pixels, or 48:35 taller as the monitor showed it',
+       async () => {
+    const page = await site.open({ viewport: { width: 960, height: 720 } });
+    await waitForState(page, 'running');
+    const sample = cases.find((c) => c.name === 'BoxDrawing');
+    await drawSample(page, sample);
+    const square = await sampleBox(page);
+    const block = square.width / sample.width;
+    assert.ok(Number.isInteger(block) && block >= 1, JSON.stringify(square));
+    assert.equal(square.height, sample.height * block, JSON.stringify(square));
+    await page.click('#sample-monitor');
+    await page.waitForFunction((h) => document.getElementById('sample').height !== h, {}, square.height);
+    const monitor = await sampleBox(page);
+    assert.equal(monitor.width, square.width);
+    assert.ok(Math.abs(monitor.height - square.height * 48 / 35) <= 1, JSON.stringify(monitor));
+    // The picture is still the font table's, its blocks now 48:35 tall.
+    const shown = await sampleAttributes(page);
+    const want = expected(sample.name, '.attributes');
+    assert.equal(shown.attributes.findIndex((a, i) => a !== want[i]), -1);
+    await page.close();
+  });
+
+  test('fits a phone: nothing wider than the screen, controls large enough to tap', async () => {
+    const page = await site.open({
+      viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    });
+    await waitForState(page, 'running');
+    await drawSample(page, cases.find((c) => c.name === 'WidthLineAtPitch4'));  // 640 wide
+    const layout = await page.evaluate(() => {
+      const controls = ['sample-text', 'sample-pitch', 'sample-ink', 'sample-paper', 'sample-save']
+        .map((id) => document.getElementById(id));
+      return {
+        scrollWidth: document.documentElement.scrollWidth,
+        innerWidth,
+        sampleRight: document.getElementById('sample').getBoundingClientRect().right,
+        smallest: Math.min(...controls.map((c) => c.getBoundingClientRect().height)),
+        // Below 16 px a phone's browser zooms the page into a text box when it is tapped.
+        textSize: parseFloat(getComputedStyle(controls[0]).fontSize),
+      };
+    });
+    assert.ok(layout.scrollWidth <= layout.innerWidth, JSON.stringify(layout));
+    assert.ok(layout.sampleRight <= layout.innerWidth, JSON.stringify(layout));
+    assert.ok(layout.smallest >= 24, JSON.stringify(layout));
+    assert.ok(layout.textSize >= 16, JSON.stringify(layout));
+    await page.close();
+  });
+
   test('takes real key presses into the text box, Tab moves there, and the demonstration runs on',
        async () => {
     const page = await site.open();
@@ -114,6 +180,13 @@ describe('Try the font', () => {
     // Two lines, the longer one three glyphs at pitch 4: 3 * 4 - 4 + 4 wide, 16 high.
     assert.equal(await page.evaluate(() => document.documentElement.dataset.sample), '12x16');
     await waitForState(page, 'running');
+    // A key on the page itself ends the demonstration; the type tester goes on drawing.
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    await drawSample(page, cases[0]);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sample),
+                 `${cases[0].width}x${cases[0].height}`);
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -1,39 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/window/sdl_keys.h"
+#include "support/sdl_key_events.h"
 
 namespace narrowfont {
 namespace {
-
-SDL_Event KeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE,
-                  bool repeat = false) {
-  SDL_Event event{};
-  event.key.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  event.key.repeat = repeat ? 1 : 0;
-  event.key.keysym.scancode = scancode;
-  event.key.keysym.sym = sym;
-  event.key.keysym.mod = mod;
-  return event;
-}
-
-SDL_Event KeyUp(SDL_Scancode scancode, SDL_Keycode sym) {
-  SDL_Event event = KeyDown(scancode, sym);
-  event.key.type = SDL_KEYUP;
-  event.key.state = SDL_RELEASED;
-  return event;
-}
-
-SDL_Event Text(const char* utf8) {
-  SDL_Event event{};
-  event.text.type = SDL_TEXTINPUT;
-  std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
-  return event;
-}
 
 std::string Extended(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 

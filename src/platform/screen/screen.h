@@ -15,7 +15,7 @@ struct Screen {
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
   std::int16_t cursor_row = 1;
   std::int16_t cursor_column = 1;
-  // Set by every pixel that changes; the platform clears it when it has shown the screen.
+  // Set by every pixel that changes; PollKey clears it once the front end has taken the frame.
   bool changed = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/terminal/graphics_picture.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,19 +53,43 @@ void AppendKittyCommand(const std::string& keys, const std::string& data, std::s
   }
 }
 
-std::string RgbBytes(const Screen& screen, const ChangedBox& box) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(box.width * box.height * 3));
+int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
+
+// The box of the screen, scaled, as RGB bytes compressed with zlib (kitty's o=z): a scaled
+// picture repeats itself and shrinks to a few per cent. Row by row, so that a large scale never
+// holds the whole picture uncompressed.
+std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, int scale_y) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+  std::string packed;
+  std::string line;
+  char buffer[16384];
+  auto feed = [&](const std::string& bytes, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, flush);
+      packed.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
   for (int y = box.y; y < box.y + box.height; ++y) {
+    line.clear();
     for (int x = box.x; x < box.x + box.width; ++x) {
       const Rgb& rgb =
           kEgaPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] & 0x0F];
-      bytes += static_cast<char>(rgb.red);
-      bytes += static_cast<char>(rgb.green);
-      bytes += static_cast<char>(rgb.blue);
+      for (int i = 0; i < scale_x; ++i) {
+        line += static_cast<char>(rgb.red);
+        line += static_cast<char>(rgb.green);
+        line += static_cast<char>(rgb.blue);
+      }
     }
+    for (int i = 0; i < scale_y; ++i) feed(line, Z_NO_FLUSH);
   }
-  return bytes;
+  feed({}, Z_FINISH);
+  deflateEnd(&stream);
+  return packed;
 }
 
 }  // namespace
@@ -97,6 +123,9 @@ ChangedBox FindChanges(const std::array<std::uint8_t, kScreenWidth * kScreenHeig
 std::pair<int, int> WholeScale(int width, int height) {
   // Shapes within this of 4:3 (about 1.09:1 to 1.63:1) count as 4:3; 1:1 itself is 1.83:1.
   constexpr double kNearFourToThree = 0.2;
+  // A terminal's numbers may be anything: the search stays as short as a real screen's.
+  width = std::clamp(width, 0, kLargestPixels);
+  height = std::clamp(height, 0, kLargestPixels);
   std::pair<int, int> near{0, 0};
   std::pair<int, int> even{0, 0};
   double near_size = 0;
@@ -121,50 +150,84 @@ std::pair<int, int> WholeScale(int width, int height) {
   return near.first > 0 ? near : even;
 }
 
+SixelPicture::SixelPicture(PixelPlacement placement)
+    : placement_(placement),
+      cover_width_(RoundUp(kScreenWidth * placement.scale_x, placement.cell_width)),
+      cover_height_(RoundUp(kScreenHeight * placement.scale_y, placement.cell_height)) {
+  // A terminal that takes no larger image keeps the partial cells as they are.
+  if (placement.max_width > 0) cover_width_ = std::min(cover_width_, placement.max_width);
+  if (placement.max_height > 0) cover_height_ = std::min(cover_height_, placement.max_height);
+  cover_width_ = std::max(cover_width_, kScreenWidth * placement.scale_x);
+  cover_height_ = std::max(cover_height_, kScreenHeight * placement.scale_y);
+}
+
+void SixelPicture::AppendImage(const Screen& screen, int x0, int y0, int x1, int y1,
+                               std::string& out) const {
+  const PixelPlacement& p = placement_;
+  MoveTo(p.top + y0 / p.cell_height, p.left + x0 / p.cell_width, out);
+  AppendSixelImage(screen, {p.scale_x, p.scale_y, x0, y0, x1 - x0, y1 - y0, p.whole_sixel_bands},
+                   out);
+  // The cells wholly outside the cover next to the image, within the terminal.
+  const int first_column = p.left + x0 / p.cell_width;
+  const int first_row = p.top + y0 / p.cell_height;
+  const int end_column = p.left + (x1 + p.cell_width - 1) / p.cell_width;
+  const int end_row = p.top + (y1 + p.cell_height - 1) / p.cell_height;
+  const bool at_right = x1 == cover_width_ && end_column < p.columns;
+  const bool at_bottom = y1 == cover_height_ && end_row < p.rows;
+  if (!at_right && !at_bottom) return;
+  out += "\x1b[0;48;5;16m";
+  if (at_right) {
+    for (int row = first_row; row < end_row + (at_bottom ? 1 : 0); ++row) {
+      MoveTo(row, end_column, out);
+      out += ' ';
+    }
+  }
+  if (at_bottom) {
+    MoveTo(end_row, first_column, out);
+    out.append(static_cast<std::size_t>(end_column - first_column), ' ');
+  }
+}
+
 void SixelPicture::Draw(const Screen& screen, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
-  const int width = kScreenWidth * p.scale_x;
-  const int height = kScreenHeight * p.scale_y;
   if (whole) {
-    MoveTo(p.top, p.left, out);
-    AppendSixelImage(screen, {p.scale_x, p.scale_y, 0, 0, width, height}, out);
+    AppendImage(screen, 0, 0, cover_width_, cover_height_, out);
     shown_ = screen.pixels;
     return;
   }
   const ChangedBox box = FindChanges(shown_, screen.pixels);
   if (box.width == 0) return;
-  // The image starts at a cell's corner: from the cell that holds the box's top left pixel.
-  const int x0 = box.x * p.scale_x / p.cell_width * p.cell_width;
-  const int y0 = box.y * p.scale_y / p.cell_height * p.cell_height;
-  const int x1 = std::min(width, (box.x + box.width) * p.scale_x);
-  const int y1 = std::min(height, (box.y + box.height) * p.scale_y);
-  MoveTo(p.top + y0 / p.cell_height, p.left + x0 / p.cell_width, out);
-  AppendSixelImage(screen, {p.scale_x, p.scale_y, x0, y0, x1 - x0, y1 - y0}, out);
+  // The whole cells the box touches: an image starts at a cell's corner, the cursor's.
+  AppendImage(screen, box.x * p.scale_x / p.cell_width * p.cell_width,
+              box.y * p.scale_y / p.cell_height * p.cell_height,
+              std::min(cover_width_, RoundUp((box.x + box.width) * p.scale_x, p.cell_width)),
+              std::min(cover_height_, RoundUp((box.y + box.height) * p.scale_y, p.cell_height)),
+              out);
   shown_ = screen.pixels;
 }
 
 void KittyPicture::Draw(const Screen& screen, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
+  const std::string format = "f=24,o=z,q=2,";
   if (whole) {
     MoveTo(p.top, p.left, out);
-    // Image 1, placement 1, shown at the scale's size in cells; the cursor stays; no answers.
-    std::string keys = "a=T,i=1,p=1,f=24,s=640,v=350,C=1,q=2";
-    if (p.scale_x != 1 || p.scale_y != 1) {
-      keys += ",c=" + std::to_string((kScreenWidth * p.scale_x + p.cell_width - 1) / p.cell_width);
-      keys +=
-          ",r=" + std::to_string((kScreenHeight * p.scale_y + p.cell_height - 1) / p.cell_height);
-    }
-    AppendKittyCommand(keys, RgbBytes(screen, {0, 0, kScreenWidth, kScreenHeight}), out);
+    // Image 1, placement 1, at its own size in pixels; the cursor stays; no answers.
+    const std::string keys = "a=T,i=1,p=1,C=1," + format +
+                             "s=" + std::to_string(kScreenWidth * p.scale_x) +
+                             ",v=" + std::to_string(kScreenHeight * p.scale_y);
+    AppendKittyCommand(
+        keys, ScaledRgb(screen, {0, 0, kScreenWidth, kScreenHeight}, p.scale_x, p.scale_y), out);
     shown_ = screen.pixels;
     return;
   }
   const ChangedBox box = FindChanges(shown_, screen.pixels);
   if (box.width == 0) return;
   // Edits the image's own frame in place: X=1 replaces the pixels instead of blending them.
-  const std::string keys = "a=f,i=1,r=1,f=24,X=1,q=2,x=" + std::to_string(box.x) +
-                           ",y=" + std::to_string(box.y) + ",s=" + std::to_string(box.width) +
-                           ",v=" + std::to_string(box.height);
-  AppendKittyCommand(keys, RgbBytes(screen, box), out);
+  const std::string keys = "a=f,i=1,r=1,X=1," + format + "x=" + std::to_string(box.x * p.scale_x) +
+                           ",y=" + std::to_string(box.y * p.scale_y) +
+                           ",s=" + std::to_string(box.width * p.scale_x) +
+                           ",v=" + std::to_string(box.height * p.scale_y);
+  AppendKittyCommand(keys, ScaledRgb(screen, box, p.scale_x, p.scale_y), out);
   shown_ = screen.pixels;
 }
 

@@ -1,21 +1,19 @@
 #include "platform/terminal/terminal_abilities.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 namespace narrowfont {
 
-// The kitty graphics query loads a one-pixel image without keeping it; then the sixel geometry
-// and colour registers (XTSMGRAPHICS), the text area and cell size in pixels, and last the
-// primary device attributes.
-const char* const kAbilityQuestions =
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[?1;1;0S"
-    "\x1b[?2;1;0S"
-    "\x1b[14t"
-    "\x1b[16t"
-    "\x1b[c";
-
 namespace {
+
+// The kitty graphics query loads a one-pixel image without keeping it.
+constexpr std::string_view kKittyQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
 
 // Bounds to what a screen can have: a number beyond them is a broken or hostile answer, and the
 // program goes on as if it had not been told. Wider than any screen made (15360 pixels), and
@@ -27,6 +25,30 @@ constexpr int kMostColourRegisters = 1 << 16;
 int Bounded(int value, int most) { return value > 0 && value <= most ? value : 0; }
 
 }  // namespace
+
+// The sixel geometry (XTSMGRAPHICS: xterm's follows the window), the text area and the cell size
+// in pixels, and last the primary device attributes.
+const char* const kSizeQuestions =
+    "\x1b[?2;1;0S"
+    "\x1b[14t"
+    "\x1b[16t"
+    "\x1b[c";
+
+bool BehindMultiplexer() {
+  if (std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr) return true;
+  // Over ssh the variables stay behind, but the multiplexer's own TERM comes along.
+  const char* term = std::getenv("TERM");
+  return term != nullptr && (StartsWith(term, "screen") || StartsWith(term, "tmux"));
+}
+
+std::string AbilityQuestions(bool behind_multiplexer) {
+  std::string questions;
+  if (!behind_multiplexer) questions += kKittyQuestion;
+  // The colour registers come first: XTSMGRAPHICS's first item.
+  questions += "\x1b[?1;1;0S";
+  questions += kSizeQuestions;
+  return questions;
+}
 
 void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
   const std::vector<int>& n = reply.numbers;
@@ -71,7 +93,8 @@ TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, in
                               std::vector<KeyEvent>& keys) {
   using Clock = std::chrono::steady_clock;
   TerminalAbilities abilities;
-  session.Send(kAbilityQuestions);
+  abilities.sixel_whole_bands = std::getenv("KONSOLE_VERSION") != nullptr;
+  session.Send(AbilityQuestions(BehindMultiplexer()));
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!abilities.answered && !session.gone() && TerminalSession::EndSignal() == 0 &&
          Clock::now() < deadline) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
@@ -26,41 +27,55 @@ bool TrueColourTerminal() {
 
 std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& abilities,
                                                        const TerminalSize& size, bool true_colour) {
+  // Whatever the terminal claims, sizes are held to a real screen's and products taken wide.
+  auto bounded = [](long long pixels) {
+    return static_cast<int>(std::clamp<long long>(pixels, 0, kLargestPixels));
+  };
   // Pixels as the terminal told them, through the window size or its answers.
-  const int width = size.width_pixels > 0 ? size.width_pixels : abilities.window_width_pixels;
-  const int height = size.height_pixels > 0 ? size.height_pixels : abilities.window_height_pixels;
-  int cell_width = abilities.cell_width_pixels;
-  int cell_height = abilities.cell_height_pixels;
-  if ((cell_width <= 0 || cell_height <= 0) && size.columns > 0 && size.rows > 0) {
-    cell_width = width / size.columns;
-    cell_height = height / size.rows;
+  const int width =
+      bounded(size.width_pixels > 0 ? size.width_pixels : abilities.window_width_pixels);
+  const int height =
+      bounded(size.height_pixels > 0 ? size.height_pixels : abilities.window_height_pixels);
+  const int columns = bounded(size.columns);
+  const int rows = bounded(size.rows);
+  int cell_width = bounded(abilities.cell_width_pixels);
+  int cell_height = bounded(abilities.cell_height_pixels);
+  if ((cell_width <= 0 || cell_height <= 0) && columns > 0 && rows > 0) {
+    cell_width = width / columns;
+    cell_height = height / rows;
   }
   const bool pixels_known = width > 0 && height > 0 && cell_width > 0 && cell_height > 0;
   const bool sixel =
       abilities.sixel && (abilities.colour_registers == 0 || abilities.colour_registers >= 16);
-  if (pixels_known && (sixel || abilities.kitty_graphics)) {
-    int room_width = size.columns * cell_width;
+  if (pixels_known && columns > 0 && rows > 1 && (sixel || abilities.kitty_graphics)) {
+    const int text_width = bounded(1LL * columns * cell_width);
     // One row spare below: a picture that reaches the last row would scroll the screen.
-    int room_height = (size.rows - 1) * cell_height;
-    if (sixel && abilities.sixel_max_width > 0)
-      room_width = std::min(room_width, abilities.sixel_max_width);
-    if (sixel && abilities.sixel_max_height > 0)
-      room_height = std::min(room_height, abilities.sixel_max_height);
+    const int text_height = bounded(1LL * (rows - 1) * cell_height);
+    const int max_width = sixel ? bounded(abilities.sixel_max_width) : 0;
+    const int max_height = sixel ? bounded(abilities.sixel_max_height) : 0;
+    const int room_width = max_width > 0 ? std::min(text_width, max_width) : text_width;
+    const int room_height = max_height > 0 ? std::min(text_height, max_height) : text_height;
     const auto [scale_x, scale_y] = WholeScale(room_width, room_height);
     if (scale_x > 0) {
-      PixelPlacement placement{scale_x, scale_y, 0, 0, cell_width, cell_height};
+      PixelPlacement placement{.scale_x = scale_x,
+                               .scale_y = scale_y,
+                               .cell_width = cell_width,
+                               .cell_height = cell_height,
+                               .columns = columns,
+                               .rows = rows,
+                               .max_width = max_width,
+                               .max_height = max_height,
+                               .whole_sixel_bands = abilities.sixel_whole_bands};
       // Centred in whole cells.
-      placement.left =
-          std::max(0, (size.columns * cell_width - kScreenWidth * scale_x) / 2 / cell_width);
-      placement.top =
-          std::max(0, ((size.rows - 1) * cell_height - kScreenHeight * scale_y) / 2 / cell_height);
+      placement.left = std::max(0, (text_width - kScreenWidth * scale_x) / 2 / cell_width);
+      placement.top = std::max(0, (text_height - kScreenHeight * scale_y) / 2 / cell_height);
       if (sixel) return std::make_unique<SixelPicture>(placement);
       return std::make_unique<KittyPicture>(placement);
     }
   }
   const double cell_aspect =
       cell_width > 0 && cell_height > 0 ? static_cast<double>(cell_height) / cell_width : 2.0;
-  return std::make_unique<CellPicture>(FitCells(size.columns, size.rows, cell_aspect),
+  return std::make_unique<CellPicture>(FitCells(columns, rows, cell_aspect),
                                        true_colour ? CellColours::kTrueColour : CellColours::k256);
 }
 
@@ -104,9 +119,29 @@ void TerminalFrontEnd::ChoosePicture() {
   whole_ = true;
 }
 
+void TerminalFrontEnd::FollowResize() {
+  using Clock = WakeTime::clock;
+  if (TerminalSession::TakeResize()) {
+    if (!abilities_.answered) {
+      ChoosePicture();
+      return;
+    }
+    // The window's new pixels and, in xterm, its new sixel limit come with the answers; the
+    // picture is chosen when they are in, so that it is drawn once.
+    session_.Send(kSizeQuestions);
+    sizes_due_by_ = Clock::now() + std::chrono::milliseconds(kTerminalAnswerTimeoutMs);
+    answers_due_until_ = Clock::now() + kLateAnswerWindow;
+  }
+  if (sizes_due_by_ && (sizes_answered_ || Clock::now() >= *sizes_due_by_)) {
+    sizes_due_by_.reset();
+    sizes_answered_ = false;
+    ChoosePicture();
+  }
+}
+
 bool TerminalFrontEnd::ShowFrame(const Screen& screen, bool changed) {
   if (!session_.open() || picture_ == nullptr) return true;
-  if (TerminalSession::TakeResize()) ChoosePicture();
+  FollowResize();
   if (!changed && !whole_) return true;
   // The last frame is still going out (a slow link): this change waits and goes out with the
   // next frame the link has room for, so the picture never falls behind by more than one.
@@ -161,6 +196,10 @@ void TerminalFrontEnd::ReadKeys(std::optional<WakeTime> wake_by) {
     if (token->reply && token->reply->kind == TerminalReply::Kind::kDeviceAttributes)
       answers_due_until_.reset();
     if (token->key) keys_.push_back(*token->key);
+    if (token->reply && sizes_due_by_) {
+      NoteReply(*token->reply, abilities_);
+      if (token->reply->kind == TerminalReply::Kind::kDeviceAttributes) sizes_answered_ = true;
+    }
   }
 }
 

@@ -49,6 +49,8 @@ class TerminalFrontEnd : public FrontEnd {
 
  private:
   void ChoosePicture();
+  // Asks the terminal its sizes again after a resize and chooses the picture once they are in.
+  void FollowResize();
   void ActOnSignals();
   void ReadKeys(std::optional<WakeTime> wake_by);
   void PassOverTyping();
@@ -62,6 +64,9 @@ class TerminalFrontEnd : public FrontEnd {
   std::deque<KeyEvent> keys_;
   bool whole_ = false;
   std::optional<WakeTime> answers_due_until_;
+  // Set while the sizes asked after a resize are awaited, to this moment at the latest.
+  std::optional<WakeTime> sizes_due_by_;
+  bool sizes_answered_ = false;
 };
 
 // The setting that names the terminal's character set, as "NAME=value": the first of LC_ALL,

@@ -82,96 +82,33 @@ KeyEvent CharacterKey(char32_t c, bool alt) {
 
 KeyEvent Key(PcKey key, int modifier = 1) { return {key, HeldFromModifier(modifier), 0}; }
 
-// The keys of CSI number ~.
-PcKey TildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return PcKey::kHome;
-    case 2:
-      return PcKey::kInsert;
-    case 3:
-      return PcKey::kDelete;
-    case 4:
-    case 8:
-      return PcKey::kEnd;
-    case 5:
-      return PcKey::kPageUp;
-    case 6:
-      return PcKey::kPageDown;
-    case 11:
-      return PcKey::kF1;
-    case 12:
-      return PcKey::kF2;
-    case 13:
-      return PcKey::kF3;
-    case 14:
-      return PcKey::kF4;
-    case 15:
-      return PcKey::kF5;
-    case 17:
-      return PcKey::kF6;
-    case 18:
-      return PcKey::kF7;
-    case 19:
-      return PcKey::kF8;
-    case 20:
-      return PcKey::kF9;
-    case 21:
-      return PcKey::kF10;
-    case 23:
-      return PcKey::kF11;
-    case 24:
-      return PcKey::kF12;
-    case 25:
-      return PcKey::kF13;
-    case 26:
-      return PcKey::kF14;
-    case 28:
-      return PcKey::kF15;
-    case 29:
-      return PcKey::kF16;
-    case 31:
-      return PcKey::kF17;
-    case 32:
-      return PcKey::kF18;
-    case 33:
-      return PcKey::kF19;
-    case 34:
-      return PcKey::kF20;
-    default:
-      return PcKey::kOther;
-  }
-}
+// The keys of CSI number ~, as xterm, the Linux console and rxvt number them.
+constexpr std::pair<int, PcKey> kTildeKeys[] = {
+    {1, PcKey::kHome}, {7, PcKey::kHome}, {2, PcKey::kInsert}, {3, PcKey::kDelete},
+    {4, PcKey::kEnd},  {8, PcKey::kEnd},  {5, PcKey::kPageUp}, {6, PcKey::kPageDown},
+    {11, PcKey::kF1},  {12, PcKey::kF2},  {13, PcKey::kF3},    {14, PcKey::kF4},
+    {15, PcKey::kF5},  {17, PcKey::kF6},  {18, PcKey::kF7},    {19, PcKey::kF8},
+    {20, PcKey::kF9},  {21, PcKey::kF10}, {23, PcKey::kF11},   {24, PcKey::kF12},
+    {25, PcKey::kF13}, {26, PcKey::kF14}, {28, PcKey::kF15},   {29, PcKey::kF16},
+    {31, PcKey::kF17}, {32, PcKey::kF18}, {33, PcKey::kF19},   {34, PcKey::kF20},
+};
 
-// The keys named by a final letter, after CSI or SS3.
-PcKey LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return PcKey::kArrowUp;
-    case 'B':
-      return PcKey::kArrowDown;
-    case 'C':
-      return PcKey::kArrowRight;
-    case 'D':
-      return PcKey::kArrowLeft;
-    case 'E':
-      return PcKey::kNumpad5;  // the keypad's middle key without Num Lock
-    case 'H':
-      return PcKey::kHome;
-    case 'F':
-      return PcKey::kEnd;
-    case 'P':
-      return PcKey::kF1;
-    case 'Q':
-      return PcKey::kF2;
-    case 'R':
-      return PcKey::kF3;
-    case 'S':
-      return PcKey::kF4;
-    default:
-      return PcKey::kOther;
+// The keys named by a final letter, after CSI or SS3. E is the keypad's middle key without Num
+// Lock.
+constexpr std::pair<char, PcKey> kLetterKeys[] = {
+    {'A', PcKey::kArrowUp},   {'B', PcKey::kArrowDown}, {'C', PcKey::kArrowRight},
+    {'D', PcKey::kArrowLeft}, {'E', PcKey::kNumpad5},   {'H', PcKey::kHome},
+    {'F', PcKey::kEnd},       {'P', PcKey::kF1},        {'Q', PcKey::kF2},
+    {'R', PcKey::kF3},        {'S', PcKey::kF4},
+};
+
+// The key a table gives `name`; PcKey::kOther for a name it lacks, which is still a key.
+template <typename Name, std::size_t N>
+PcKey KeyNamed(const std::pair<Name, PcKey> (&table)[N], Name name) {
+  for (const auto& [entry, key] : table) {
+    if (entry == name) return key;
   }
+  return PcKey::kOther;
 }
 
 // SS3 with the keypad in application mode.
@@ -234,7 +171,7 @@ TerminalToken CsiToken(std::string_view parameters, char final) {
     // Reports of modes and versions: nobody types these.
     if (final != '~' && final != 'u') return ReplyToken(TerminalReply::Kind::kOther, numbers);
   }
-  if (final == '~') return KeyToken(Key(TildeKey(first), modifier));
+  if (final == '~') return KeyToken(Key(KeyNamed(kTildeKeys, first), modifier));
   if (final == 'Z') return KeyToken(Key(PcKey::kTab, 2));
   if (final == 'u' && first > 0) {  // a key by its code point, as progressive keyboards send it
     KeyEvent key = CharacterKey(static_cast<char32_t>(first), false);
@@ -244,7 +181,7 @@ TerminalToken CsiToken(std::string_view parameters, char final) {
     key.held.ctrl |= held.ctrl;
     return KeyToken(key);
   }
-  return KeyToken(Key(LetterKey(final), modifier));
+  return KeyToken(Key(KeyNamed(kLetterKeys, final), modifier));
 }
 
 // The length of a UTF-8 sequence by its first byte; 1 for a stray byte, which stands as itself.
@@ -360,7 +297,7 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
     }
     const int modifier = end > 2 ? Numbers(in.substr(2, end - 2)).front() : 1;
     if (const auto keypad = KeypadKey(in[end])) return take(end + 1, KeyToken(*keypad));
-    return take(end + 1, KeyToken(Key(LetterKey(in[end]), modifier)));
+    return take(end + 1, KeyToken(Key(KeyNamed(kLetterKeys, in[end]), modifier)));
   }
   if (kind == 'P' || kind == ']' || kind == '_' || kind == '^' || kind == 'X') {
     // A string: ends with ST (Esc \), or BEL for OSC.

@@ -2,7 +2,9 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "platform/front_end.h"
@@ -31,7 +33,7 @@ EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
 EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes), {
   narrowfontPage.present(HEAPU8, rgba, attributes);
 });
-EM_ASYNC_JS(void, PagePause, (), { await narrowfontPage.pause(); });
+EM_ASYNC_JS(void, PagePause, (double milliseconds), { await narrowfontPage.pause(milliseconds); });
 EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
                          std::uint32_t* character), {
   const press = narrowfontPage.takeKey();
@@ -98,8 +100,11 @@ std::optional<KeyEvent> WebFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   std::uint32_t character = 0;
   int flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   if (flags == 0 && wake_by) {
-    // Nothing waiting: the browser paints the frame and delivers keys meanwhile.
-    PagePause();
+    // Nothing waiting: the browser paints the frame and delivers keys meanwhile, until the
+    // picture can next change or a key comes.
+    const auto until_due =
+        std::chrono::duration<double, std::milli>(*wake_by - std::chrono::steady_clock::now());
+    PagePause(std::max(0.0, until_due.count()));
     flags = PageTakeKey(code, sizeof code, key, sizeof key, &character);
   }
   if ((flags & kKeyPresent) == 0) return std::nullopt;

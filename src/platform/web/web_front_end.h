@@ -12,7 +12,7 @@ namespace narrowfont {
 // The EGA screen on a web page's 640x350 canvas. The page's script (page/page.js) holds the
 // canvas, queues the keydowns and pauses the program; this side converts frames and keys. A page
 // gets keys and paints frames only while the program gives control back to the browser, so
-// TakeKey pauses for about one display frame when no key is waiting, or until a key comes.
+// TakeKey waits when no key is waiting, until the moment it is given or until a key comes.
 class WebFrontEnd : public FrontEnd {
  public:
   WebFrontEnd();

@@ -103,17 +103,21 @@ char32_t KeyCharacter(const SDL_Keysym& keysym) {
 
 // Whether Alt left the key's own character alone. AltGr, which SDL reports as right Alt, types
 // another character instead, and that character is then what the press gives, without Alt.
-bool IsOwnCharacter(const SDL_Keysym& keysym, char32_t typed) {
-  const SDL_Keycode sym = keysym.sym;
-  if (sym < 32 || sym >= 0x110000) return false;
+bool IsOwnCharacter(SDL_Keysym keysym, char32_t typed) {
+  keysym.mod = KMOD_NONE;
+  const char32_t own = KeyCharacter(keysym);  // the keypad's digit too, whose sym is no character
   const char32_t lower = typed >= U'A' && typed <= U'Z' ? typed - U'A' + U'a' : typed;
-  return lower == static_cast<char32_t>(sym) || typed == static_cast<char32_t>(sym);
+  return own != 0 && (lower == own || typed == own);
 }
 
 // SDL's UTF-32 in this machine's byte order, so its units are code points as they stand.
 constexpr const char* kNativeUtf32 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
 
 }  // namespace
+
+PcKey PcKeyOfScancode(SDL_Scancode scancode) {
+  return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kPcKeyAt[scancode] : PcKey::kOther;
+}
 
 void KeyTranslator::Feed(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN) {
@@ -129,8 +133,7 @@ void KeyTranslator::Feed(const SDL_Event& event) {
       return;
     }
     const Uint16 mod = keysym.mod;
-    const PcKey key =
-        keysym.scancode < SDL_NUM_SCANCODES ? kPcKeyAt[keysym.scancode] : PcKey::kOther;
+    const PcKey key = PcKeyOfScancode(keysym.scancode);
     const bool alt = (mod & KMOD_ALT) != 0;
     KeyEvent press{key,
                    {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt, (mod & KMOD_NUM) != 0}};

@@ -10,6 +10,9 @@
 
 namespace narrowfont {
 
+// The PC key at an SDL key position; PcKey::kOther for one the PC keyboard has no name for.
+PcKey PcKeyOfScancode(SDL_Scancode scancode);
+
 // Keys the window keeps for itself; the program never sees them.
 enum class HostKey { kNone, kScreenshot, kToggleFullscreen };
 

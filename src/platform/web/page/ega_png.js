@@ -8,12 +8,20 @@ var narrowfontPng = (function () {
   const idatSize = 8192;
   let pakoLoaded = null;
 
+  // The page that holds everything in one file has pako already. A failed load is forgotten, so
+  // that the next save tries again: the server may be back.
   function loadPako() {
+    if (typeof pako === 'object') return Promise.resolve();
     pakoLoaded ??= new Promise((resolve, reject) => {
       const script = document.createElement('script');
       script.src = 'pako_deflate.min.js';
       script.onload = resolve;
-      script.onerror = () => reject(new Error('pako_deflate.min.js could not be loaded'));
+      script.onerror = () => {
+        script.remove();
+        pakoLoaded = null;
+        reject(new Error('its compression script, pako_deflate.min.js, could not be loaded ' +
+                         'from the server'));
+      };
       document.head.append(script);
     });
     return pakoLoaded;

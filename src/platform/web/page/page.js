@@ -1,46 +1,56 @@
 'use strict';
-// The page around the program: the canvas it draws on, the keys it reads, the animation frames
-// it waits for, its error stream and its end. The program's web front end reaches this as
-// `narrowfontPage`; narrowfont.js, loaded after this file, reads `Module`.
+// The page around the program: the canvas it draws on, the keys and taps it reads, the waits it
+// makes, its error stream, its end, and running it again. The program's web front end reaches
+// this as `narrowfontPage`; each run is a fresh instance of the program's module
+// (`narrowfontProgram`, narrowfont.js), so a second run starts as the first did. `Module` is the
+// running instance, for the page's other scripts: the hooks they set on it before the first run
+// (try_font.js waits for onRuntimeInitialized) are given to every run.
 var narrowfontPage = (function () {
   const width = 640;
   const height = 350;
   const canvas = document.getElementById('screen');
-  const view = narrowfontScale.attach(canvas, width, height);
-  const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
+  const screenBox = document.getElementById('screen-box');
   const output = document.getElementById('output');
   const statusLine = document.getElementById('status');
+  const detail = document.getElementById('detail');
   const saveButton = document.getElementById('save');
+  const againButton = document.getElementById('again');
+  const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
+  // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike.
+  const view = narrowfontScale.attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
+  const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const keys = [];
-  const errorLines = [];
+  let errorLines = [];
   let takingKeys = false;
   let palette = null;  // the program's 16 colours, RGB
   let heap = null;     // the program's memory, where the shown frame's colour attributes lie
   let attributes = 0;
   let framesShown = 0;
   let saved = 0;
-  let wake = null;  // ends the program's pause early: a key has come
+  let wake = null;  // ends the program's wait early: a key has come
+  let printScreenDown = false;
 
-  // A page opened from a file may not fetch its WebAssembly: say so rather than wait forever.
-  if (location.protocol === 'file:') {
-    statusLine.textContent = 'This page must come from a web server, e.g. ' +
-      '"python3 -m http.server -d build/web 8000" and then http://127.0.0.1:8000/.';
+  function queueKey(press) {
+    keys.push(press);
+    wake?.();
   }
 
-  // Only while the demonstration runs: a key then belongs to it, not to the browser (no
-  // scrolling, no find-as-you-type). Before and after, the page is an ordinary page.
+  // Only while the demonstration runs, and by the page's rule (page_keys.js): a key for the
+  // demonstration then belongs to it, not to the browser (no scrolling, no find-as-you-type).
+  // Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
     if (!takingKeys) return;
-    // A key typed into one of the page's controls (the type tester's text box and choices, a
-    // button, a link) is the control's, and Tab and Shift+Tab move between them: the page stays
-    // usable with the keyboard alone while the demonstration runs.
-    const control = event.target instanceof Element &&
-      event.target.closest('input, textarea, select, button, a[href]');
-    if (control || event.key === 'Tab') return;
+    const purpose = narrowfontKeys.purpose(event);
+    if (purpose === 'save') {
+      event.preventDefault();
+      if (event.key === 'PrintScreen') printScreenDown = true;
+      if (!event.repeat) save();
+    }
+    if (purpose !== 'program') return;
     event.preventDefault();
     const characters = [...event.key];
-    keys.push({
+    queueKey({
       code: event.code,
       key: event.key,
       character: characters.length === 1 ? characters[0].codePointAt(0) : 0,
@@ -50,38 +60,156 @@ var narrowfontPage = (function () {
       altGraph: event.getModifierState('AltGraph'),
       numLock: event.getModifierState('NumLock'),
     });
-    wake?.();
+  });
+  // Some systems hand the page PrintScreen's release only.
+  window.addEventListener('keyup', (event) => {
+    if (event.key !== 'PrintScreen' || !takingKeys) return;
+    if (!printScreenDown) save();
+    printScreenDown = false;
   });
 
-  function clearCanvas() {
-    view.show(black);
+  // A tap or a click on the screen is a key, the Enter key, for a visitor without a keyboard.
+  canvas.addEventListener('click', () => {
+    if (takingKeys) queueKey({ code: 'Enter', key: 'Enter', character: 0 });
+  });
+
+  // After a button pressed with the mouse or a finger, keys go to the demonstration again; one
+  // pressed from the keyboard keeps the focus, where its user put it.
+  function backToScreen(event) {
+    if (event.detail > 0 && takingKeys) canvas.focus({ preventScroll: true });
   }
 
-  saveButton.addEventListener('click', async () => {
+  function say(status, more = '') {
+    statusLine.textContent = status;
+    detail.textContent = more;
+  }
+
+  async function save() {
+    if (!heap) return;
     // The frame on the canvas now, before the program runs again and the clock moves on.
     const frame = heap.slice(attributes, attributes + width * height);
-    const png = await narrowfontPng.encode(frame, width, height, palette);
+    let png;
+    try {
+      png = await narrowfontPng.encode(frame, width, height, palette);
+    } catch (error) {
+      detail.textContent = `The picture could not be saved: ${error.message}. ` +
+        'Press Save PNG again to try once more.';
+      return;
+    }
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
     link.download = 'narrowfont_' + String(++saved).padStart(4, '0') + '.png';
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    detail.textContent = `Saved as ${link.download}.`;
+  }
+  saveButton.addEventListener('click', (event) => {
+    save();
+    backToScreen(event);
   });
 
-  return {
+  if (document.fullscreenEnabled) {
+    fullscreenButton.hidden = false;
+    fullscreenButton.addEventListener('click', async () => {
+      try {
+        await screenBox.requestFullscreen({ navigationUI: 'hide' });
+      } catch {
+        detail.textContent = 'This browser did not show the picture on the full screen.';
+        return;
+      }
+      canvas.focus({ preventScroll: true });
+      // A phone turns the picture on its side where it lets a page choose.
+      screen.orientation?.lock?.('landscape').catch(() => {});
+    });
+  }
+
+  // The program's module, compiled once for every run: from the one-file page's own copy (base64
+  // of its gzip), else fetched from the server. A failed fetch is not kept, so a reload or the
+  // next run tries again.
+  let compiled = null;
+  function programModule() {
+    compiled ??= compileProgram().catch((error) => {
+      compiled = null;
+      throw error;
+    });
+    return compiled;
+  }
+  async function compileProgram() {
+    if (typeof narrowfontWasmGzip === 'string') {
+      const packed = Uint8Array.from(atob(narrowfontWasmGzip), (c) => c.charCodeAt(0));
+      const bytes = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return WebAssembly.compile(await new Response(bytes).arrayBuffer());
+    }
+    let response;
+    try {
+      response = await fetch('narrowfont.wasm');
+    } catch {
+      throw new Error(location.protocol === 'file:'
+        ? 'Opened from the disk, this page cannot load its program file. Open narrowfont.html ' +
+          'instead, which holds everything, or serve this folder with a web server.'
+        : 'The server did not answer. Check the connection and reload the page.');
+    }
+    if (!response.ok) {
+      throw new Error(`The program file narrowfont.wasm is missing on the server (HTTP ` +
+                      `${response.status}). Reload the page; if it stays missing, the site is ` +
+                      'incomplete and only its owner can mend it.');
+    }
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  function cannotStart(error) {
+    say('The demonstration could not start.', error.message);
+    state.state = 'stopped';
+  }
+
+  const settings = {
+    print: (line) => console.log(line),
+    printErr: (line) => page.writeError(line),
+    onAbort: (reason) => page.stopped(String(reason)),
+    instantiateWasm(imports, receive) {
+      programModule()
+        .then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance), cannotStart);
+      return {};
+    },
+  };
+  window.Module = settings;
+
+  function start() {
+    errorLines = [];
+    output.textContent = '';
+    againButton.hidden = true;
+    say('Starting…');
+    state.state = 'starting';
+    window.Module = { ...settings };
+    narrowfontProgram(window.Module).catch(() => {});  // an abort is reported by onAbort
+  }
+  againButton.addEventListener('click', () => {
+    start();
+  });
+
+  function ended() {
+    takingKeys = false;
+    keys.length = 0;
+    saveButton.disabled = true;
+    againButton.hidden = false;
+    againButton.focus({ preventScroll: true });
+  }
+
+  const page = {
     enterGraphics(paletteRgb) {
       palette = paletteRgb;
-      clearCanvas();
+      view.show(black);
       takingKeys = true;
       saveButton.disabled = false;
-      statusLine.textContent = 'Any key ends the demonstration.';
+      say('Tap the screen or press any key to end the demonstration.');
       state.state = 'running';
     },
     leaveGraphics() {
       takingKeys = false;
       keys.length = 0;
       saveButton.disabled = true;
-      clearCanvas();
+      view.show(black);
     },
     present(memory, rgba, frameAttributes) {
       heap = memory;
@@ -90,14 +218,20 @@ var narrowfontPage = (function () {
       if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
       state.frames = framesShown;
     },
-    // The program's pause when no key is waiting: about one display frame (1/60 s), or until
-    // a key comes. A timer, not requestAnimationFrame: that would have the browser composite a
-    // frame at every refresh although the picture changes once a second (measured: more than
-    // twice the CPU). A frame the program presents is painted at the browser's next refresh.
-    pause() {
+    // The program's wait when no key is waiting: `milliseconds`, until the clock's next second,
+    // or until a key comes. A frame the program presents is painted at the browser's next
+    // refresh meanwhile.
+    pause(milliseconds) {
       return new Promise((resolve) => {
-        const timer = setTimeout(() => { wake = null; resolve(); }, 1000 / 60);
-        wake = () => { clearTimeout(timer); wake = null; resolve(); };
+        const timer = setTimeout(() => {
+          wake = null;
+          resolve();
+        }, milliseconds);
+        wake = () => {
+          clearTimeout(timer);
+          wake = null;
+          resolve();
+        };
       });
     },
     takeKey() {
@@ -112,22 +246,24 @@ var narrowfontPage = (function () {
       console.error(line);
     },
     showEnd(status) {
-      statusLine.textContent =
-        'The program ended with status ' + status + '. Reload the page to run it again.';
+      ended();
+      say('The demonstration has ended.', `(exit status ${status})`);
       state.status = status;
       state.state = 'ended';
     },
     stopped(reason) {
-      takingKeys = false;
-      saveButton.disabled = true;
-      statusLine.textContent = 'The page stopped: ' + reason;
+      ended();
+      say('The demonstration stopped on an internal fault. Run it again, or reload the page.',
+          reason);
       state.state = 'stopped';
     },
   };
-})();
 
-var Module = {
-  print: (line) => console.log(line),
-  printErr: (line) => narrowfontPage.writeError(line),
-  onAbort: (reason) => narrowfontPage.stopped(String(reason)),
-};
+  // Once every script of the page has run, the program's among them.
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', start, { once: true });
+  } else {
+    start();
+  }
+  return page;
+})();

@@ -1,15 +1,21 @@
 'use strict';
-// A small picture (the EGA frame, or any canvas of pixel art) shown on a canvas as large as its
-// CSS box, in the box's own device pixels: each picture pixel a block of whole device pixels, and
-// where a block edge falls inside a device pixel, that one device pixel takes each colour by the
-// share of it the colour covers. So every letter keeps its weight at every window size and device
-// pixel ratio; a browser's own scaling of a small canvas (nearest neighbour) makes some pixel
-// columns one device pixel wide and others two, which shows as bands of bold and thin letters.
-// Where the box is a whole multiple of the picture, every block is exact.
+// A small picture (the EGA frame, or any canvas of pixel art) shown on a canvas as large as the
+// box it sits in (its parent element) allows at the picture's shape (`aspect`, its width over
+// its height as shown; square pixels unless given), in the device's own pixels: each
+// picture pixel a block of whole device pixels, and where a block edge falls inside a device
+// pixel, that one device pixel takes each colour by the share of it the colour covers. A
+// browser's own scaling of a small canvas (nearest neighbour) makes some pixel columns one device
+// pixel wide and others two, which shows as bands of bold and thin letters.
+// With `cellWidth` (the font's 4 pixels), the picture is made as wide as the box allows in steps
+// that give every cell of that many pixels the same whole number of device pixels: then no
+// letter of a line differs from another, not even by a softened edge; a width below the
+// picture's own is kept as it is. Where the size is a whole multiple of the picture, every block
+// is exact.
 //
-//   const view = narrowfontScale.attach(canvas, 640, 350);
+//   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
-//   view.picture()          // the picture last shown, RGBA
+//   view.detach()           // stops following the box, before a picture of another size or
+//                           // shape is attached to the same canvas
 var narrowfontScale = (function () {
   // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
   // covers and the share of it that pixel covers (the rest is the next one's). A device pixel
@@ -39,7 +45,16 @@ var narrowfontScale = (function () {
     return [start, end];
   }
 
-  function attach(canvas, width, height) {
+  // The canvas's size in device pixels for a box of boxWidth x boxHeight device pixels.
+  function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
+    const step = width / cellWidth;
+    let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
+    if (deviceWidth >= width) deviceWidth -= deviceWidth % step;
+    return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
+  }
+
+  function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
+    const box = canvas.parentElement;
     const context = canvas.getContext('2d', { alpha: false });
     let picture = new Uint8ClampedArray(width * height * 4);
     let columns = null;
@@ -71,46 +86,54 @@ var narrowfontScale = (function () {
       context.putImageData(out, x0, y0);
     }
 
-    function resize(deviceWidth, deviceHeight) {
-      deviceWidth = Math.max(1, Math.round(deviceWidth));
-      deviceHeight = Math.max(1, Math.round(deviceHeight));
-      if (columns && canvas.width === deviceWidth && canvas.height === deviceHeight) return;
+    let ratio = 0;  // the device pixel ratio the canvas's CSS size was set for
+    function resize(boxWidth, boxHeight) {
+      const [deviceWidth, deviceHeight] = fitted(boxWidth, boxHeight, width, aspect, cellWidth);
+      if (canvas.width === deviceWidth && canvas.height === deviceHeight &&
+          ratio === devicePixelRatio) {
+        return;
+      }
+      ratio = devicePixelRatio;
       canvas.width = deviceWidth;
       canvas.height = deviceHeight;
+      canvas.style.width = `${deviceWidth / devicePixelRatio}px`;
+      canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
       columns = coverage(width, deviceWidth);
       rows = coverage(height, deviceHeight);
       paint(0, deviceWidth, 0, deviceHeight);
     }
 
-    // The box's size in device pixels, as the browser lays it out and snaps it; where it cannot
-    // say, or says otherwise than the CSS size and the device pixel ratio do (as an emulated ratio
-    // makes it), the CSS size times the ratio.
+    // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
+    // otherwise than the CSS size and the device pixel ratio do (as an emulated ratio makes it),
+    // the CSS size times the ratio.
     const observer = new ResizeObserver(([entry]) => {
-      const box = entry.contentBoxSize[0];
-      let deviceWidth = box.inlineSize * devicePixelRatio;
-      let deviceHeight = box.blockSize * devicePixelRatio;
+      const css = entry.contentBoxSize[0];
+      let boxWidth = css.inlineSize * devicePixelRatio;
+      let boxHeight = css.blockSize * devicePixelRatio;
       const device = entry.devicePixelContentBoxSize?.[0];
-      if (device && Math.abs(device.inlineSize - deviceWidth) <= 1 &&
-          Math.abs(device.blockSize - deviceHeight) <= 1) {
-        deviceWidth = device.inlineSize;
-        deviceHeight = device.blockSize;
+      if (device && Math.abs(device.inlineSize - boxWidth) <= 1 &&
+          Math.abs(device.blockSize - boxHeight) <= 1) {
+        boxWidth = device.inlineSize;
+        boxHeight = device.blockSize;
       }
-      resize(deviceWidth, deviceHeight);
+      resize(boxWidth, boxHeight);
     });
     try {
-      observer.observe(canvas, { box: 'device-pixel-content-box' });
+      observer.observe(box, { box: 'device-pixel-content-box' });
     } catch {
-      observer.observe(canvas);
+      observer.observe(box);
     }
     const fit = () => {
-      const box = canvas.getBoundingClientRect();
-      resize(box.width * devicePixelRatio, box.height * devicePixelRatio);
+      const { width: boxWidth, height: boxHeight } = box.getBoundingClientRect();
+      resize(boxWidth * devicePixelRatio, boxHeight * devicePixelRatio);
     };
     fit();
     // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
     // resize the CSS box, and not every browser then reports the device box anew.
+    let attached = true;
     const watchRatio = () => {
       matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+        if (!attached) return;
         fit();
         watchRatio();
       }, { once: true });
@@ -145,8 +168,9 @@ var narrowfontScale = (function () {
         const [dy0, dy1] = deviceSpan(rows, y0, y1);
         paint(dx0, dx1, dy0, dy1);
       },
-      picture() {
-        return picture;
+      detach() {
+        attached = false;
+        observer.disconnect();
       },
     };
   }

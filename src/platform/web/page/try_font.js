@@ -1,7 +1,7 @@
 'use strict';
 // "Try the font": the visitor's own text in the font, drawn by the program itself
 // (narrowfont_draw_sample, the font sample that --render writes) on a canvas of its own, shown
-// with sharp pixels, saved as the indexed PNG the desktop writes. The program calls back for the
+// as the demonstration's screen is (screen_scale.js), saved as the indexed PNG the desktop writes. The program calls back for the
 // text and with the picture as `narrowfontTryFont`.
 var narrowfontTryFont = (function () {
   const colourNames = [
@@ -15,12 +15,15 @@ var narrowfontTryFont = (function () {
   const paperChoice = document.getElementById('sample-paper');
   const monitorChoice = document.getElementById('sample-monitor');
   const canvas = document.getElementById('sample');
-  const context = canvas.getContext('2d', { alpha: false });
+  const sampleBox = canvas.parentElement;
   const statusLine = document.getElementById('sample-status');
   const saveButton = document.getElementById('sample-save');
   const state = document.documentElement.dataset;
   let ready = false;
-  let shown = null;  // the picture on the canvas: { pixels, width, height, palette }
+  let shown = null;  // the picture on the canvas: { pixels, width, height, palette, rgba }
+  let view = null;   // the scaled canvas, attached for the picture's size and shape
+  // CSS pixels an EGA pixel may grow to: a short text stays a sample, not a poster.
+  const largestBlock = 4;
 
   for (const [choice, chosen] of [[inkChoice, 15], [paperChoice, 0]]) {
     colourNames.forEach((name, colour) => choice.add(new Option(`${colour} ${name}`, colour)));
@@ -28,15 +31,31 @@ var narrowfontTryFont = (function () {
   }
 
   // Each EGA pixel a block of whole device pixels, the largest that lets the sample fit the
-  // width it has; 48:35 taller than wide when shown as the monitor showed it.
+  // width it has; 48:35 taller than wide when shown as the monitor showed it, where the scaling
+  // shares each block edge as it does on the demonstration's screen. The scaling fills the
+  // canvas's box: it is given the blocks' width exactly and a device pixel more height than the
+  // shape needs, so that the width decides.
   function fitCanvas() {
     if (!shown) return;
     const ratio = window.devicePixelRatio || 1;
-    const room = canvas.parentElement.clientWidth * ratio;
-    const block = Math.max(1, Math.floor(room / shown.width));
-    const tall = monitorChoice.checked ? 48 / 35 : 1;
-    canvas.style.width = `${shown.width * block / ratio}px`;
-    canvas.style.height = `${Math.round(shown.height * block * tall) / ratio}px`;
+    const room = sampleBox.parentElement.clientWidth * ratio;
+    const block = Math.max(1, Math.min(Math.floor(room / shown.width),
+                                       Math.floor(largestBlock * ratio)));
+    sampleBox.style.width = `${shown.width * block / ratio}px`;
+    sampleBox.style.height = `${(shown.height * block * tallness() + 1) / ratio}px`;
+  }
+
+  const tallness = () => (monitorChoice.checked ? 48 / 35 : 1);
+
+  // The scaling for the picture's size and shape, attached anew when either changes.
+  function attachView() {
+    const shape = `${shown.width}x${shown.height}x${tallness()}`;
+    if (view?.shape === shape) return;
+    view?.detach();
+    view = narrowfontScale.attach(canvas, shown.width, shown.height,
+                                  { aspect: shown.width / (shown.height * tallness()) });
+    view.shape = shape;
+    view.show(shown.rgba);
   }
 
   function tell(replaced, cut) {
@@ -62,7 +81,11 @@ var narrowfontTryFont = (function () {
   for (const control of [textBox, pitchChoice, inkChoice, paperChoice]) {
     control.addEventListener('input', draw);
   }
-  monitorChoice.addEventListener('change', fitCanvas);
+  monitorChoice.addEventListener('change', () => {
+    if (!shown) return;
+    fitCanvas();
+    attachView();
+  });
   window.addEventListener('resize', fitCanvas);
 
   saveButton.addEventListener('click', async () => {
@@ -95,22 +118,22 @@ var narrowfontTryFont = (function () {
       if (width === 0) {
         shown = null;
         canvas.hidden = true;
+        sampleBox.style.height = '0';
         if (statusLine.textContent === '') statusLine.textContent = 'Type some text above.';
         state.sample = 'empty';
         state.samples = Number(state.samples ?? 0) + 1;
         return;
       }
-      shown = { pixels, width, height, palette: paletteRgb };
-      canvas.width = width;
-      canvas.height = height;
-      canvas.hidden = false;
       const rgba = new Uint8ClampedArray(width * height * 4);
       pixels.forEach((attribute, i) => {
         rgba.set(paletteRgb.subarray(3 * attribute, 3 * attribute + 3), 4 * i);
         rgba[4 * i + 3] = 255;
       });
-      context.putImageData(new ImageData(rgba, width, height), 0, 0);
+      shown = { pixels, width, height, palette: paletteRgb, rgba };
+      canvas.hidden = false;
       fitCanvas();
+      attachView();
+      view.show(rgba);
       state.sample = `${width}x${height}`;
       state.samples = Number(state.samples ?? 0) + 1;
     },

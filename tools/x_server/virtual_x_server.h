@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 
@@ -27,9 +27,8 @@ inline constexpr DisplayRange kFaultDisplays{110, 149};
 // screen. When every display is taken it keeps trying for a while, as tests end and free theirs.
 class VirtualXServer {
  public:
-  // The server's own messages go to `log`.
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go to Xvfb as they stand (-auth FILE, ...).
+  // The server's own messages go to `log`. `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go
+  // to Xvfb as they stand (-auth FILE, ...).
   explicit VirtualXServer(const std::filesystem::path& log, DisplayRange range = kEndToEndDisplays,
                           const std::string& screen = kStandardScreen,
                           const std::vector<std::string>& options = {});

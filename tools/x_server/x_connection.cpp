@@ -1,4 +1,4 @@
-#include "e2e/x_connection.h"
+#include "x_server/x_connection.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

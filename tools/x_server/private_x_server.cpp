@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "e2e/virtual_x_server.h"
+#include "x_server/virtual_x_server.h"
 
 int main(int argc, char** argv) {
   using narrowfont::testing::DisplayRange;

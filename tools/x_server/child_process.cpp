@@ -1,4 +1,4 @@
-#include "e2e/child_process.h"
+#include "x_server/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

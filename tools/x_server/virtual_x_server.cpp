@@ -1,4 +1,4 @@
-#include "e2e/virtual_x_server.h"
+#include "x_server/virtual_x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,0 +1,114 @@
+// The program in the graphics terminals people use, each in an X server of the test's own: what
+// the screen shows must be the headless frame, at the first picture and after the clock has moved
+// on, with every EGA pixel a whole block of screen pixels and black all around.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x_server/child_process.h"
+#include "e2e/program_in_x_server.h"
+#include "terminal/terminal_in_x.h"
+
+namespace narrowfont::testing {
+namespace {
+
+struct GraphicsTerminal {
+  const char* name;
+  TerminalCommand command;
+  std::string screen;  // the X server's
+  int scale_x;         // the scale the program must choose in the terminal's window
+  int scale_y;
+};
+
+void PrintTo(const GraphicsTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+// What each must show. The margin around the picture must be black for a few cells.
+constexpr int kMargin = 24;
+
+const std::vector<GraphicsTerminal>& Terminals() {
+  static const std::vector<GraphicsTerminal> terminals = {
+      // A VT340 with 16 colour registers and room for the 640x350 screen: 120x32 cells of 6x13.
+      {"xterm",
+       {{"xterm", "-ti", "vt340", "-geometry", "120x32+0+0", "-fn", "6x13", "-b", "0", "-xrm",
+         "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16", "-xrm",
+         "XTerm*maxGraphicSize: 640x350"},
+        {"-e"},
+        {}},
+       "1280x1024x24",
+       1,
+       1},
+      // Blanks the rest of every cell an image covers only in part.
+      {"mlterm", {{"mlterm", "-g", "120x40+0+0"}, {"-e"}, {}}, "1280x1024x24", 1, 1},
+      // Gives the cells right of and below an image its default background, a dark grey.
+      {"konsole",
+       {{"konsole", "--separate", "--nofork", "--hide-menubar", "--hide-tabbar", "-p",
+         "TerminalColumns=120", "-p", "TerminalRows=40"},
+        {"-e"},
+        {{"QT_QPA_PLATFORM", "xcb"}}},
+       "1280x1024x24",
+       1,
+       1},
+      // Room for 2x3: kitty must not stretch it to whole cells.
+      {"kitty",
+       {{"kitty", "--config", "NONE", "-o", "initial_window_width=1400", "-o",
+         "initial_window_height=1200", "-o", "remember_window_size=no"},
+        {},
+        {{"LIBGL_ALWAYS_SOFTWARE", "1"}}},
+       "1600x1300x24",
+       2,
+       3},
+  };
+  return terminals;
+}
+
+class GraphicsTerminalTest : public ::testing::TestWithParam<GraphicsTerminal> {};
+
+TEST_P(GraphicsTerminalTest, ShowsTheScreenExactlyAndKeepsItExact) {
+  const GraphicsTerminal& terminal = GetParam();
+  TerminalInX run(terminal.name, terminal.screen);
+  ASSERT_TRUE(run.ready());
+  ASSERT_TRUE(run.Start(terminal.command)) << run.Messages();
+  const ShownPicture first = run.WaitForPicture(terminal.scale_x, terminal.scale_y, kMargin);
+  EXPECT_EQ(first.faults, "") << run.Messages();
+  // The clock's seconds go out as small images of the cells they touch.
+  const ShownPicture later =
+      run.WaitForPicture(terminal.scale_x, terminal.scale_y, kMargin, first.time);
+  EXPECT_EQ(later.faults, "") << run.Messages();
+  EXPECT_NE(later.time, first.time) << "the clock did not move on";
+  run.SaveWindow(std::string("terminal-") + terminal.name + ".png");
+  EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, GraphicsTerminalTest, ::testing::ValuesIn(Terminals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sixel terminal too small for 1:1 shows block characters; enlarged, it shows the picture: the
+// window's new pixels and xterm's sixel limit, which follows the window, are asked again.
+TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
+  TerminalInX run("xterm-resize");
+  ASSERT_TRUE(run.ready());
+  TerminalCommand xterm{
+      {"xterm", "-ti", "vt340", "-geometry", "60x20+0+0", "-fn", "6x13", "-b", "0", "-xrm",
+       "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16"},
+      {"-e"},
+      {}};
+  ASSERT_TRUE(run.Start(xterm)) << run.Messages();
+  // Drawn in blocks first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Launch resize;
+  resize.arguments = {"xdotool", "search",     "--sync", "--class",
+                      "xterm",   "windowsize", "900",    "600"};
+  resize.environment = {{"DISPLAY", run.display_name()}};
+  ASSERT_TRUE(RunTool(resize));
+  const ShownPicture shown = run.WaitForPicture(1, 1, kMargin);
+  EXPECT_EQ(shown.faults, "") << run.Messages();
+  EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+}
+
+}  // namespace
+}  // namespace narrowfont::testing
