@@ -264,6 +264,25 @@ describe('the demonstration page', () => {
     });
   }
 
+  // A key the demonstration takes is kept from the browser (no scrolling, no find-as-you-type);
+  // Tab still moves the focus, and once it has ended the page's keys are the browser's again.
+  test('keeps the keys it takes from the browser while it runs, and only then', async () => {
+    const page = await site.open();
+    await waitForState(page, 'running');
+    const kept = (init) => page.evaluate((init) => {
+      const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    }, init);
+    assert.equal(await kept({ key: 'Tab', code: 'Tab' }), false, 'Tab');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
+    assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), true, 'PageDown, running');
+    await waitForState(page, 'ended');
+    assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), false, 'PageDown, ended');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('ends with the desktop\'s message when a text holds a code without a glyph', async () => {
     const page = await glyphless.open();
     await waitForState(page, 'ended');

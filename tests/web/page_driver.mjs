@@ -24,7 +24,15 @@ const controlledClock = () => {
 
 export async function openSite(folder) {
   const server = await serveFolder(folder);
-  const browser = await launchBrowser();
+  let browser;
+  try {
+    browser = await launchBrowser();
+  } catch (error) {
+    // A browser that cannot start (no usable sandbox, say) fails the tests at once with its own
+    // words; the server left open would keep node waiting for ctest's timeout.
+    await server.close();
+    throw error;
+  }
   return {
     server,
     browser,
