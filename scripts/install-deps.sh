@@ -14,9 +14,10 @@ packages_of() {
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
     test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
-    # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
-    # OpenGL for kitty under Xvfb.
-    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
+    # The terminals and multiplexers the terminal tests run the program in, xterm's 6x13 font,
+    # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
+    # one is installed: installing it would start a login service).
+    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
