@@ -597,6 +597,24 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
   }
 }
 
+// Centred to the pixel: the cell, and the offset in it that kitty's placement takes.
+TEST(KittyPictureTest, CentresThePictureToThePixel) {
+  TerminalAbilities kitty;
+  kitty.answered = kitty.kitty_graphics = true;
+  kitty.cell_width_pixels = 9;
+  kitty.cell_height_pixels = 19;
+  // 1350 pixels across: 35 on either side of 1280; 59 rows of 19 above the spare one: 35 above
+  // and 36 below 1050.
+  const auto picture = ChooseTerminalPicture(kitty, {150, 60, 1350, 1140}, true);
+  std::string out;
+  picture->Draw(ScreenOf(HeadlessFrame("12:00:00")), true, out);
+  EXPECT_EQ(out.rfind("\x1b[2;4H\x1b_G", 0), 0u) << out.substr(0, 12);
+  const std::string keys = out.substr(0, out.find(';', out.find("\x1b_G")));
+  EXPECT_NE(keys.find(",X=8"), std::string::npos) << keys;
+  EXPECT_NE(keys.find(",Y=16"), std::string::npos) << keys;
+  EXPECT_NE(keys.find(",s=1280,v=1050"), std::string::npos) << keys;
+}
+
 struct HostileSizes {
   const char* name;
   TerminalSize size;

@@ -67,9 +67,14 @@ std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& 
                                .max_height = max_height,
                                .whole_sixel_bands = abilities.sixel_whole_bands};
       // Centred in whole cells.
-      placement.left = std::max(0, (text_width - kScreenWidth * scale_x) / 2 / cell_width);
-      placement.top = std::max(0, (text_height - kScreenHeight * scale_y) / 2 / cell_height);
+      const int margin_x = std::max(0, (text_width - kScreenWidth * scale_x) / 2);
+      const int margin_y = std::max(0, (text_height - kScreenHeight * scale_y) / 2);
+      placement.left = margin_x / cell_width;
+      placement.top = margin_y / cell_height;
+      // A sixel image starts at a cell's corner; a kitty image may start anywhere in its cell.
       if (sixel) return std::make_unique<SixelPicture>(placement);
+      placement.offset_x = margin_x % cell_width;
+      placement.offset_y = margin_y % cell_height;
       return std::make_unique<KittyPicture>(placement);
     }
   }
