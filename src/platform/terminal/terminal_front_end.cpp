@@ -197,14 +197,24 @@ void TerminalFrontEnd::ReadKeys(std::optional<WakeTime> wake_by) {
       if (!token) token = input_.Next(false);
     }
     if (!token) break;
-    // The answer to the last question: every answer is in.
-    if (token->reply && token->reply->kind == TerminalReply::Kind::kDeviceAttributes)
-      answers_due_until_.reset();
     if (token->key) keys_.push_back(*token->key);
-    if (token->reply && sizes_due_by_) {
-      NoteReply(*token->reply, abilities_);
-      if (token->reply->kind == TerminalReply::Kind::kDeviceAttributes) sizes_answered_ = true;
-    }
+    if (token->reply) TakeLateAnswer(*token->reply);
+  }
+}
+
+void TerminalFrontEnd::TakeLateAnswer(const TerminalReply& reply) {
+  const bool answers_due = answers_due_until_ && WakeTime::clock::now() < *answers_due_until_;
+  if (!answers_due && !sizes_due_by_) return;
+  NoteReply(reply, abilities_);
+  if (reply.kind != TerminalReply::Kind::kDeviceAttributes) return;
+  // The answer to the last question: every answer is in.
+  answers_due_until_.reset();
+  if (sizes_due_by_) {
+    sizes_answered_ = true;
+  } else if (answers_due) {
+    // The first answers came after the program stopped waiting for them (a slow link): the
+    // picture they allow, sixel or kitty where it was blocks.
+    ChoosePicture();
   }
 }
 
