@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "x_server/child_process.h"
@@ -16,10 +17,13 @@ std::atomic<int> panes_made{0};
 }  // namespace
 
 std::filesystem::path TestScratch(const std::string& kind) {
+  // One flat folder: a parameterised test's name holds a slash, which would make a folder of the
+  // name's first part that removing the test's folder leaves behind.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '.');
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() /
-      ("narrowfont-" + kind + "-" + std::to_string(getpid()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+      ("narrowfont-" + kind + "-" + std::to_string(getpid()) + "-" + name);
   std::filesystem::remove_all(scratch);
   std::filesystem::create_directories(scratch);
   return scratch;
@@ -28,8 +32,7 @@ std::filesystem::path TestScratch(const std::string& kind) {
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::filesystem::path& scratch)
-    : socket_("narrowfont-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made)),
-      scratch_(scratch) {
+    : socket_(scratch / ("tmux-" + std::to_string(++panes_made) + ".socket")), scratch_(scratch) {
   std::vector<std::string> arguments = {"new-session",           "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows)};
   for (const auto& [name, value] : environment) {
@@ -40,12 +43,17 @@ TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
   started_ = !Tmux(arguments).empty();
 }
 
-TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }
+TmuxPane::~TmuxPane() {
+  Tmux({"kill-server"});
+  // The server leaves its socket behind when it is killed.
+  std::error_code ignored;
+  std::filesystem::remove(socket_, ignored);
+}
 
 std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {
   const std::filesystem::path out = scratch_ / ("tmux-" + std::to_string(++panes_made) + ".out");
   Launch launch;
-  launch.arguments = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  launch.arguments = {"tmux", "-S", socket_, "-f", "/dev/null"};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.output = out;
   // The pane's programs see their own terminal, not the one the test runs in.

@@ -184,6 +184,12 @@ void KeyTranslator::Feed(const SDL_Event& event) {
 
 void KeyTranslator::SkipNextPressUntilReleased() { skip_next_press_ = true; }
 
+void KeyTranslator::FeedNamelessPress() {
+  if (awaiting_text_) ResolveWithoutText();
+  text_may_follow_ = false;
+  ready_.push_back({KeyEvent{PcKey::kOther, {}, 0}});
+}
+
 void KeyTranslator::ResolveWithoutText() {
   KeyEvent press = awaiting_text_->press;
   press.typed = KeyCharacter(awaiting_text_->keysym);
