@@ -8,8 +8,9 @@
 // pixel wide and others two, which shows as bands of bold and thin letters.
 // With `cellWidth` (the font's 4 pixels), the picture is made as wide as the box allows in steps
 // that give every cell of that many pixels the same whole number of device pixels: then no
-// letter of a line differs from another, not even by a softened edge; a width below the
-// picture's own is kept as it is. Where the size is a whole multiple of the picture, every block
+// letter of a line differs from another, not even by a softened edge. Where such a step would
+// give up more than an eighth of the width (a small box), and below the picture's own width,
+// the width is kept as it is. Where the size is a whole multiple of the picture, every block
 // is exact.
 //
 //   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
@@ -49,7 +50,9 @@ var narrowfontScale = (function () {
   function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
     const step = width / cellWidth;
     let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
-    if (deviceWidth >= width) deviceWidth -= deviceWidth % step;
+    if (deviceWidth >= width && deviceWidth % step <= deviceWidth / 8) {
+      deviceWidth -= deviceWidth % step;
+    }
     return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
   }
 
