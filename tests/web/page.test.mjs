@@ -415,6 +415,24 @@ describe('the page for every visitor', () => {
     await page.close();
   });
 
+  test('Full screen shows the picture on the whole screen, and keys still reach it', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    // The canvas follows its box: nearly the whole screen's width or height.
+    await page.waitForFunction(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return box.width / innerWidth > 0.85 || box.height / innerHeight > 0.85;
+    }, { timeout: 3000 });
+    assert.equal(await focused(page), 'screen');
+    await sleep(100);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    await page.close();
+  });
+
   test('on a phone held upright: the picture across the width at the top, and the words for it',
        async () => {
     const page = await site.open({
