@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 
 #include "e2e/program_in_x_server.h"
 #include "x_server/child_process.h"
@@ -14,14 +13,6 @@ namespace narrowfont::testing {
 namespace {
 
 std::atomic<int> panes_made{0};
-
-// A folder of its own for the server's socket, with a short name: a socket's path may not be
-// longer than 107 bytes, and the test's folder, named after the test, can be.
-std::filesystem::path SocketFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tmux-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return std::filesystem::temp_directory_path();
-  return pattern;
-}
 
 }  // namespace
 
@@ -41,7 +32,11 @@ std::filesystem::path TestScratch(const std::string& kind) {
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::filesystem::path& scratch)
-    : socket_(SocketFolder() / "socket"), scratch_(scratch) {
+    // Beside the test's folder rather than in it: a socket's path holds at most 107 bytes, and a
+    // folder named after a long parameterised test in the run's own TMPDIR comes near that.
+    : socket_(std::filesystem::temp_directory_path() /
+              ("narrowfont-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made))),
+      scratch_(scratch) {
   std::vector<std::string> arguments = {"new-session",           "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows)};
   for (const auto& [name, value] : environment) {
@@ -56,7 +51,7 @@ TmuxPane::~TmuxPane() {
   Tmux({"kill-server"});
   // The server leaves its socket behind when it is killed.
   std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(socket_).parent_path(), ignored);
+  std::filesystem::remove(socket_, ignored);
 }
 
 std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {

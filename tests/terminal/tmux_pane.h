@@ -10,8 +10,7 @@ namespace narrowfont::testing {
 // A fresh, empty folder for the running test, named after it: `kind` and the test's name.
 std::filesystem::path TestScratch(const std::string& kind);
 
-// A tmux server of the test's own (its own socket in a folder of its own, removed with it, and
-// no configuration file) with one detached
+// A tmux server of the test's own (its own socket in `scratch`, no configuration file) with one detached
 // pane of the given size running `command` through the shell: a real terminal whose screen can be
 // read back cell by cell. The server is killed when this goes.
 class TmuxPane {
