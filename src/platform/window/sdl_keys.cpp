@@ -133,7 +133,8 @@ void KeyTranslator::Feed(const SDL_Event& event) {
       return;
     }
     const Uint16 mod = keysym.mod;
-    const PcKey key = PcKeyOfScancode(keysym.scancode);
+    const PcKey key =
+        keysym.scancode < SDL_NUM_SCANCODES ? kPcKeyAt[keysym.scancode] : PcKey::kOther;
     const bool alt = (mod & KMOD_ALT) != 0;
     KeyEvent press{key,
                    {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt, (mod & KMOD_NUM) != 0}};
