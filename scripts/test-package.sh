@@ -288,7 +288,11 @@ run_in_x "$program"
 
 # 4. apt-get install on a fresh Debian 12 ----------------------------------------------------
 if [[ $chroot_step == 0 ]]; then
-  step "skipped the install on a fresh Debian 12 (NARROWFONT_PACKAGE_CHROOT=0)"
+  if [[ $(id -u) -ne 0 ]]; then
+    step "skipped the install on a fresh Debian 12: making one takes debootstrap and chroot, which need root, and this is $(id -un)"
+  else
+    step "skipped the install on a fresh Debian 12 (NARROWFONT_PACKAGE_CHROOT=0)"
+  fi
   step "passed"
   exit 0
 fi

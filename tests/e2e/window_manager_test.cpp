@@ -290,9 +290,14 @@ class IntegerScaleResized : public UnderWindowManager {
 };
 
 TEST_F(IntegerScaleResized, KeepsItsShape) {
+  // Placed, frame and all, before the user takes it.
   ASSERT_TRUE(Eventually(
       [&] {
-        return manager_view_->Size(*window_) == std::pair{1280, 1050};
+        const auto placement = x_->Placement(*window_);
+        const auto frame = manager_view_->FrameExtents(*window_);
+        return placement && frame.size() == 4 && placement->width == 1280 &&
+               placement->height == 1050 && placement->y >= static_cast<int>(frame[2]) &&
+               placement->y + 1050 + static_cast<int>(frame[3]) <= 1080;
       },
       5s));
   ASSERT_TRUE(Xdotool({"windowsize", std::to_string(*window_), "900", "900"}));

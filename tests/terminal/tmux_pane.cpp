@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -32,7 +32,11 @@ std::filesystem::path TestScratch(const std::string& kind) {
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::filesystem::path& scratch)
-    : socket_(scratch / ("tmux-" + std::to_string(++panes_made) + ".socket")), scratch_(scratch) {
+    // Beside the test's folder rather than in it: a socket's path holds at most 107 bytes, and a
+    // folder named after a long parameterised test in the run's own TMPDIR comes near that.
+    : socket_(std::filesystem::temp_directory_path() /
+              ("narrowfont-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made))),
+      scratch_(scratch) {
   std::vector<std::string> arguments = {"new-session",           "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows)};
   for (const auto& [name, value] : environment) {

@@ -394,10 +394,12 @@ void WindowFrontEnd::FitIntoTheDesktop() {
   SDL_GetWindowPosition(window_, &x, &y);
   const int fitted_x = usable_.x + left + (room.width - size.width) / 2;
   const int fitted_y = usable_.y + top + (room.height - size.height) / 2;
-  if (now == size && x == fitted_x && y == fitted_y) return;
-  if (x11_ && options_.integer_scale) x11_->KeepShape(size);
-  SDL_SetWindowSize(window_, size.width, size.height);
-  SDL_SetWindowPosition(window_, fitted_x, fitted_y);
+  if (now != size) {
+    if (x11_ && options_.integer_scale) x11_->KeepShape(size);
+    SDL_SetWindowSize(window_, size.width, size.height);
+  }
+  if (now != size || x != fitted_x || y != fitted_y)
+    SDL_SetWindowPosition(window_, fitted_x, fitted_y);
 }
 
 void WindowFrontEnd::TellIfTheScaleIsCut(Size size, Size usable) {
