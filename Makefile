@@ -68,15 +68,15 @@ test:
 	@# The package is installed on a fresh Debian 12 only as root (it needs a chroot).
 	@NARROWFONT_PACKAGE_CHROOT=$${NARROWFONT_PACKAGE_CHROOT:-$$([ "$$(id -u)" -eq 0 ] && echo 1 || echo 0)} \
 	  $(MAKE) --no-print-directory test-package
-	@# The main suite last, so its summary is what the run ends on.
-	@ctest --preset test -j $(JOBS)
+	@# The main suite last, so its summary is what the run ends on. Nothing may outlive it.
+	@scripts/leave-nothing.sh ctest --preset test -j $(JOBS)
 
 # Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
 # leaks and faults are not ours to check: the sanitized test preset leaves them out.
 test-sanitized:
 	@scripts/install-deps.sh build test fonts
 	$(call build_preset,sanitized)
-	@ctest --preset sanitized -j $(JOBS)
+	@scripts/leave-nothing.sh ctest --preset sanitized -j $(JOBS)
 
 bench:
 	@scripts/install-deps.sh build bench web web-test

@@ -1,12 +1,15 @@
 // The web page's figures, each beside a baseline measured in the same run, as bench/run.sh's
 // rows (figure, value, baseline, ratio, goal, verdict; tab-separated):
-// - page weight: every file of the site, and what the first frame needs, against 150 KB;
+// - page weight: what the page loads to run (index.html and the program's module, as served
+//   before the first frame) against 150 KB, beside every file of the site but the font files; the
+//   one-file page, narrowfont.html, against 200 KB;
 // - navigation to first frame against a bare page that draws a black 640x350 canvas, and beside
 //   the same page built with a program that only shows a black screen (BLACK_SCREEN_DIR);
-// - CPU share of the browser while the clock runs, against the desktop window's (measured by
+// - CPU share of the browser while the clock runs, against the bare page redrawing its canvas
+//   once a second in the same run (goal: 1.2 times), beside the desktop window's (measured by
 //   bench/run.sh under Xvfb and passed as the second argument, a fraction of one core).
 // Usage: node bench/web_bench.mjs WEB_DIR [WINDOW_CPU_SHARE [BLACK_SCREEN_DIR]]
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+import { copyFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync,
          statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -29,14 +32,11 @@ const row = (...cells) => rows.push(cells.join('\t'));
 
 // The site beside the bare page, so one server and one browser serve both.
 const site = mkdtempSync(join(tmpdir(), 'narrowfont-web-bench-'));
-for (const file of readdirSync(webDir)) copyFileSync(join(webDir, file), join(site, file));
+cpSync(webDir, site, { recursive: true });
 copyFileSync(new URL('./web/bare.html', import.meta.url), join(site, 'bare.html'));
 const haveBlackScreen = blackScreenDir && existsSync(join(blackScreenDir, 'index.html'));
 if (haveBlackScreen) {
-  mkdirSync(join(site, 'black'));
-  for (const file of readdirSync(blackScreenDir)) {
-    copyFileSync(join(blackScreenDir, file), join(site, 'black', file));
-  }
+  cpSync(blackScreenDir, join(site, 'black'), { recursive: true });
 }
 const server = await serveFolder(site);
 const browser = await launchBrowser();
@@ -90,13 +90,19 @@ async function cpuShare(path, seconds) {
 }
 
 try {
-  // Page weight: all files, and what reaches the browser before the first frame.
-  const all = readdirSync(webDir).filter((file) => statSync(join(webDir, file)).isFile()).reduce((sum, file) => sum + statSync(join(webDir, file)).size, 0);
+  // Page weight: what reaches the browser before the first frame, and all files (the font
+  // files offered for download, in fonts/, are not the page's).
+  const size = (file) => statSync(join(webDir, file)).size;
+  const all = readdirSync(webDir).filter((file) => statSync(join(webDir, file)).isFile())
+    .filter((file) => file !== 'narrowfont.html').reduce((sum, file) => sum + size(file), 0);
   const before = server.sent.bytes;
   await firstFrameMs('');
   const toFirstFrame = server.sent.bytes - before;
-  row('Web page weight, all files', kb(all), `to the first frame: ${kb(toFirstFrame)}`,
-      ratio(all, 150000), '<= 150 KB', verdict(all <= 150000));
+  row('Web page weight, to run', kb(toFirstFrame), `all files of the site: ${kb(all)}`,
+      ratio(toFirstFrame, 150000), '<= 150 KB', verdict(toFirstFrame <= 150000));
+  const oneFile = size('narrowfont.html');
+  row('Web page weight, narrowfont.html', kb(oneFile), '-', ratio(oneFile, 200000), '<= 200 KB',
+      verdict(oneFile <= 200000));
 
   const paths = { page: '', bare: 'bare.html', ...(haveBlackScreen ? { black: 'black/' } : {}) };
   const times = Object.fromEntries(Object.keys(paths).map((who) => [who, []]));
@@ -114,13 +120,20 @@ try {
   row('Web page: navigation to first frame', ms(a), `bare black canvas: ${ms(b)}`, ratio(a, b),
       '<= 1.5x', verdict(a / b <= 1.5) + black);
 
+  // Alternated, so that neither always runs while the machine is busier.
   const seconds = 5;
-  const running = await cpuShare('', seconds);
-  const idle = await cpuShare('bare.html', seconds);
-  const goal = windowShare === null ? '-' : `<= window ${percent(windowShare)}`;
+  const shares = { page: [], bare: [] };
+  for (let i = 0; i < 3; ++i) {
+    for (const who of i % 2 ? ['bare', 'page'] : ['page', 'bare']) {
+      shares[who].push(await cpuShare(who === 'page' ? '' : 'bare.html', seconds));
+    }
+  }
+  const running = median(shares.page);
+  const idle = median(shares.bare);
+  const beside = windowShare === null ? '' : ` (the desktop window: ${percent(windowShare)})`;
   row('Web page: browser CPU while the clock runs', percent(running),
-      `bare canvas page: ${percent(idle)}`, ratio(running, idle), goal,
-      windowShare === null ? '(no window figure)' : verdict(running <= windowShare));
+      `bare page redrawing its canvas once a second: ${percent(idle)}`, ratio(running, idle),
+      '<= 1.2x', verdict(running <= 1.2 * idle) + beside);
 } finally {
   await browser.close();
   await server.close();

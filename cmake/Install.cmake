@@ -12,11 +12,16 @@ endif()
 set(narrowfont_man_page ${CMAKE_CURRENT_BINARY_DIR}/data/narrowfont.6)
 # Debian's changelog of a native package lies beside the other documents, compressed the same way.
 set(narrowfont_changelog ${CMAKE_CURRENT_BINARY_DIR}/data/changelog)
+# Its entries are signed by the package's maintainer, whoever builds it (NARROWFONT_MAINTAINER).
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog narrowfont_changelog_text)
+string(REGEX REPLACE "\n -- [^\n]+>  " "\n -- ${NARROWFONT_MAINTAINER}  " narrowfont_changelog_text
+       "${narrowfont_changelog_text}")
+file(CONFIGURE OUTPUT ${narrowfont_changelog}.in CONTENT "${narrowfont_changelog_text}" @ONLY)
 add_custom_command(
   OUTPUT ${narrowfont_changelog}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog ${narrowfont_changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${narrowfont_changelog}.in ${narrowfont_changelog}
   COMMAND gzip -9nf ${narrowfont_changelog}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/changelog
+  DEPENDS ${narrowfont_changelog}.in
   COMMENT "Compressing the changelog"
   VERBATIM)
 add_custom_command(
@@ -60,12 +65,23 @@ foreach(size IN LISTS narrowfont_icon_sizes)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME narrowfont.png)
 endforeach()
-# The README's links into docs/ keep working in the installed copy.
 install(FILES README.md LICENSE data/copyright ${narrowfont_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/text-font.md docs/performance.md docs/screenshot.png docs/screenshot-4x3.png
-              docs/narrowfont-specimen.png
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs OPTIONAL)
+# Every file in docs/ that the README links, pictures and documents, so that its links work in the
+# installed copy too. Read from the README itself: a link added there is installed, and one to a
+# file that is missing stops the install.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/README.md narrowfont_readme)
+# A bracket in a list's element would split it: each link's "](" becomes a mark first.
+string(REPLACE "](docs/" "@@docs/" narrowfont_readme "${narrowfont_readme}")
+string(REGEX MATCHALL "@@docs/[^)# ]+" narrowfont_readme_links "${narrowfont_readme}")
+set(narrowfont_readme_files "")
+foreach(link IN LISTS narrowfont_readme_links)
+  string(SUBSTRING "${link}" 2 -1 file)
+  list(APPEND narrowfont_readme_files ${file})
+endforeach()
+list(REMOVE_DUPLICATES narrowfont_readme_files)
+install(FILES ${narrowfont_readme_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The font as files for the console, X11, desktop applications, web pages and small displays.
 include(cmake/FontFiles.cmake)

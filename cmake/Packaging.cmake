@@ -1,7 +1,5 @@
 # `cpack -G DEB` in the build directory: a Debian package of the installed tree.
-set(NARROWFONT_MAINTAINER "The narrowfont developers <narrowfont@example.org>"
-    CACHE STRING "The Maintainer field of the Debian package")
-
+# NARROWFONT_MAINTAINER (CMakeLists.txt) is the Maintainer field.
 set(CPACK_PACKAGE_NAME narrowfont)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The narrowfont developers")

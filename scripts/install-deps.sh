@@ -13,10 +13,11 @@ packages_of() {
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
-    # The terminals the terminal tests run the program in, xterm's 6x13 font, and Mesa's software
-    # OpenGL for kitty under Xvfb.
-    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
+    # The terminals and multiplexers the terminal tests run the program in, xterm's 6x13 font,
+    # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
+    # one is installed: installing it would start a login service).
+    terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
     # The benchmarks and the references they are read against (xclock is in x11-apps).
     bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux x11-apps" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
@@ -55,17 +56,18 @@ for group in "$@"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "narrowfont: installing missing packages: ${missing[*]}"
 install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
   sudo=(sudo)
 else
-  echo "narrowfont: cannot install as $(id -un) without sudo; as root, run:" >&2
+  echo "narrowfont: missing packages: ${missing[*]}" >&2
+  echo "narrowfont: $(id -un) cannot install them without sudo; as root, run:" >&2
   echo "  apt-get update && ${install[*]}" >&2
   exit 1
 fi
+echo "narrowfont: installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" "${install[@]}" -qq; }; then
   echo "narrowfont: installing failed; as root, run:" >&2

@@ -107,6 +107,9 @@ expect_field Architecture "$(dpkg --print-architecture)"
 expect_field Section graphics
 expect_field Priority optional
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'Name <address>'"
+# The packager's setting, as the build was configured with it.
+maintainer=$(sed -n 's/^NARROWFONT_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+expect_field Maintainer "$maintainer"
 description=$(field Description)
 [[ $(head -n1 <<<"$description") =~ ^[a-z].{9,79}$ ]] || fail "Description's first line is no short synopsis"
 [[ $(wc -l <<<"$description") -ge 3 ]] || fail "Description has no long text"
@@ -123,8 +126,6 @@ expected_files=(
   ./usr/share/doc/narrowfont/changelog.gz
   ./usr/share/doc/narrowfont/copyright
   ./usr/share/doc/narrowfont/README.md
-  ./usr/share/doc/narrowfont/docs/performance.md
-  ./usr/share/doc/narrowfont/docs/text-font.md
   ./usr/share/icons/hicolor/128x128/apps/narrowfont.png
   ./usr/share/icons/hicolor/16x16/apps/narrowfont.png
   ./usr/share/icons/hicolor/256x256/apps/narrowfont.png
@@ -146,8 +147,10 @@ expected_files=(
   ./usr/share/narrowfont/narrowfont.woff2
   ./usr/share/lintian/overrides/narrowfont
 )
-for picture in docs/screenshot.png docs/screenshot-4x3.png docs/narrowfont-specimen.png; do
-  [[ -f $picture ]] && expected_files+=("./usr/share/doc/narrowfont/$picture")
+# Every file in docs/ that the README links, so that its links work in the installed copy.
+mapfile -t readme_links < <(grep -o '](docs/[^)# ]*' README.md | cut -c3- | sort -u)
+for linked in "${readme_links[@]}"; do
+  expected_files+=("./usr/share/doc/narrowfont/$linked")
 done
 dpkg-deb -c "$deb" >"$work/contents"
 actual=$(awk '$1 !~ /^d/ {print $6}' "$work/contents" | sort)
@@ -182,6 +185,8 @@ report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: 
 [[ -z $report ]] || fail "desktop-file-validate: $report"
 [[ $(sed -n 's/^Exec=//p' "$desktop") == narrowfont ]] || fail "Exec= does not start the installed program"
 [[ $(sed -n 's/^Icon=//p' "$desktop") == narrowfont ]] || fail "Icon= does not name the installed icon"
+# Filed where the package's section says, among the desktop's graphics programs.
+[[ $(sed -n 's/^Categories=//p' "$desktop") == Graphics\;* ]] || fail "Categories= does not start with Graphics, as Section graphics"
 
 man_page=$root/usr/share/man/man6/narrowfont.6.gz
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$man_page" 2>&1 >"$work/man.txt") ||
@@ -200,15 +205,19 @@ svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
 while read -r path; do
   cmp -s "$build/fonts/$(basename "$path")" "$root/$path" || fail "installed $path differs from $build/fonts"
 done < <(grep -E '/narrowfont(-8x16)?\.(psf\.gz|pcf\.gz|bdf|otb|ttf|woff2|h)$' <<<"$expected")
-for document in README.md LICENSE docs/text-font.md docs/performance.md; do
+for document in README.md LICENSE "${readme_links[@]}"; do
   cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
 done
+zcat "$root/usr/share/doc/narrowfont/changelog.gz" | grep -q "^ -- $maintainer  " ||
+  fail "the changelog is not signed by the maintainer, $maintainer"
 
 step "checking that Depends covers the program's libraries and that apt can satisfy it"
+# In /sbin, which an ordinary user's PATH may lack.
+ldconfig=$(PATH=$PATH:/usr/sbin:/sbin command -v ldconfig) || fail "no ldconfig"
 ! ldd "$program" | grep 'not found' || fail "the program needs a library that is not installed"
 # The package of every library the program links must be among the dependencies.
 for library in $(objdump -p "$program" | awk '$1 == "NEEDED" {print $2}'); do
-  path=$(ldconfig -p | awk -v lib="$library" '$1 == lib && !found {print $NF; found = 1}')
+  path=$("$ldconfig" -p | awk -v lib="$library" '$1 == lib && !found {print $NF; found = 1}')
   owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null) ||
     fail "no Debian package holds $library ($path)"
   owner=${owner%%:*}
@@ -279,7 +288,11 @@ run_in_x "$program"
 
 # 4. apt-get install on a fresh Debian 12 ----------------------------------------------------
 if [[ $chroot_step == 0 ]]; then
-  step "skipped the install on a fresh Debian 12 (NARROWFONT_PACKAGE_CHROOT=0)"
+  if [[ $(id -u) -ne 0 ]]; then
+    step "skipped the install on a fresh Debian 12: making one takes debootstrap and chroot, which need root, and this is $(id -un)"
+  else
+    step "skipped the install on a fresh Debian 12 (NARROWFONT_PACKAGE_CHROOT=0)"
+  fi
   step "passed"
   exit 0
 fi

@@ -331,7 +331,14 @@ def save(font, path):
         raise
 
 
+# fontTools stamps the time of the build into each file unless SOURCE_DATE_EPOCH names one. A
+# fixed one keeps the files the same from build to build, so a later build (the package's, say)
+# never makes the files already served beside the web page differ from the build's.
+BUILD_TIME = "1767225600"  # 2026-01-01 00:00 UTC
+
+
 def main():
+    os.environ.setdefault("SOURCE_DATE_EPOCH", BUILD_TIME)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("psf")
     parser.add_argument("--version", required=True)

@@ -253,21 +253,7 @@ std::optional<std::string> ControlText(const KeyEvent& press) {
   return std::nullopt;
 }
 
-// The keys' codes, by key.
-#define NARROWFONT_PC_KEY_CODE(name) #name,
-#define NARROWFONT_PC_LETTER_CODE(letter) "Key" #letter,
-constexpr std::string_view kCodes[] = {
-    "", NARROWFONT_PC_KEYS(NARROWFONT_PC_KEY_CODE, NARROWFONT_PC_LETTER_CODE) ""};
-#undef NARROWFONT_PC_KEY_CODE
-#undef NARROWFONT_PC_LETTER_CODE
-static_assert(std::size(kCodes) == static_cast<std::size_t>(PcKey::kOther) + 1);
-
 }  // namespace
-
-std::string_view PcKeyCode(PcKey key) {
-  const auto index = static_cast<std::size_t>(key);
-  return index < std::size(kCodes) ? kCodes[index] : std::string_view();
-}
 
 void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 

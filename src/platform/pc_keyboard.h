@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,14 @@ enum class PcKey : std::uint8_t {
 #undef NARROWFONT_PC_KEY_ENUMERATOR
 // clang-format on
 
-// The key's KeyboardEvent.code ("KeyA", "Enter"); "" for PcKey::kNone and PcKey::kOther.
-std::string_view PcKeyCode(PcKey key);
+// Each key's KeyboardEvent.code ("KeyA", "Enter") by key; "" for PcKey::kNone and PcKey::kOther.
+#define NARROWFONT_PC_KEY_CODE(name) #name,
+#define NARROWFONT_PC_LETTER_CODE(letter) "Key" #letter,
+inline constexpr std::string_view kPcKeyCodes[] = {
+    "", NARROWFONT_PC_KEYS(NARROWFONT_PC_KEY_CODE, NARROWFONT_PC_LETTER_CODE) ""};
+#undef NARROWFONT_PC_KEY_CODE
+#undef NARROWFONT_PC_LETTER_CODE
+static_assert(std::size(kPcKeyCodes) == static_cast<std::size_t>(PcKey::kOther) + 1);
 
 // What was held with a key. Alt means the PC's Alt: a front end that sees AltGr type a character
 // of its own reports that character without Alt, as the PC's layouts did.

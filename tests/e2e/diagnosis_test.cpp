@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "e2e/fault_fixture.h"
+#include "platform/window/display_diagnosis.h"
+
+// Xlib's macros (None, Bool, Status) would clash with GoogleTest's names above.
+#include <X11/Xlib.h>
 
 namespace narrowfont::testing {
 namespace {
@@ -60,6 +65,7 @@ struct Trouble {
   int open_files;                  // 0: as the test has it
   const char* video_driver;        // nullptr: SDL's own choice
   std::vector<std::string> words;  // the line must say these
+  bool one_client_short = false;   // the server takes one more client before it is full
 };
 
 void PrintTo(const Trouble& value, std::ostream* out) { *out << value.name; }
@@ -77,8 +83,21 @@ TEST_P(Diagnosis, TheOneLineSaysWhatIsWrong) {
     ASSERT_TRUE(RunTool(xauth)) << "xauth could not write a cookie";
     options = {"-auth", cookies.string()};
   }
+  // The fewest clients Xvfb takes, so that it fills up quickly.
+  if (trouble.one_client_short) options.insert(options.end(), {"-maxclients", "64"});
   VirtualXServer server(scratch_ / "xvfb.log", kFaultDisplays, trouble.screen, options);
   ASSERT_TRUE(server.ready()) << FileBytes(scratch_ / "xvfb.log");
+  std::vector<Display*> clients;
+  if (trouble.one_client_short) {
+    while (Display* client = XOpenDisplay(server.display_name().c_str())) clients.push_back(client);
+    ASSERT_FALSE(clients.empty());
+    XCloseDisplay(clients.back());
+    clients.pop_back();
+  }
+  const auto close_clients = [&] {
+    for (Display* client : clients) XCloseDisplay(client);
+    clients.clear();
+  };
   Launch launch = ProgramLaunch(server);
   if (trouble.authorisation) {
     // The program's own cookies, none of them for this server.
@@ -92,6 +111,7 @@ TEST_P(Diagnosis, TheOneLineSaysWhatIsWrong) {
   ChildProcess program(launch);
   ASSERT_TRUE(program.started());
   EXPECT_EQ(ExitFaults(program.WaitFor(5s), kNoDisplayStatus), "");
+  close_clients();
   const std::string errors = FileBytes(scratch_ / "program.err");
   const auto lines = Lines(errors);
   ASSERT_EQ(lines.size(), 1U) << errors;
@@ -136,7 +156,15 @@ INSTANTIATE_TEST_SUITE_P(
                               false,
                               6,
                               nullptr,
-                              {"file descriptors", "ulimit -n"}}),
+                              {"file descriptors", "ulimit -n"}},
+                      Trouble{"OneClientShortOfFull",
+                              "1280x1024x24",
+                              false,
+                              0,
+                              nullptr,
+                              {"refused the window's second connection",
+                               "Maximum number of clients reached"},
+                              true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Asked for by name, a driver that shows nothing runs the program unseen: said at once, with the
@@ -166,6 +194,34 @@ TEST_P(WindowlessDriver, SaysAtStartThatNothingWillBeVisibleAndHowToEndIt) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowlessDriver, ::testing::Values("dummy", "offscreen"),
                          [](const auto& info) { return std::string(info.param); });
+
+// An X server with no monitor switched on opens, but SDL finds no screen on it and says "No
+// available displays". (Xvfb's monitor cannot be switched off, so SDL's words stand in.)
+TEST(NoMonitorSwitchedOn, TheLineSaysSoAndAsksForNoDisplay) {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "narrowfont-diagnosis-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
+  const std::filesystem::path scratch = pattern;
+  {
+    VirtualXServer server(scratch / "xvfb.log", kFaultDisplays);
+    ASSERT_TRUE(server.ready()) << FileBytes(scratch / "xvfb.log");
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("DISPLAY", server.display_name().c_str(), 1);
+    const std::string line = NoDisplayFound("", "No available displays").what();
+    if (before != nullptr) {
+      setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    EXPECT_NE(line.find("the X display " + server.display_name() + " has no monitor switched on"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find("set one of them"), std::string::npos) << line;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
 
 }  // namespace
 }  // namespace narrowfont::testing

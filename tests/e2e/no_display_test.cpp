@@ -74,8 +74,28 @@ TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
   if (!lines.empty()) {
     EXPECT_TRUE(lines[0].starts_with("narrowfont: ")) << lines[0];
   }
+  // Its output is no terminal either, as over ssh without -t: the line says how to get one.
+  EXPECT_NE(errors.find("ssh -t"), std::string::npos) << errors;
   EXPECT_EQ(FileBytes(scratch_ / "program.out"), "");
   EXPECT_TRUE(CoreFiles(scratch_).empty());
+}
+
+// The terminal asked for where the output is no terminal (ssh host narrowfont --terminal): one
+// line that says so and how ssh gives one.
+TEST_F(NoDisplay, TheTerminalAskedForWithoutOneSaysSshT) {
+  Launch launch;
+  launch.arguments = {kProgram, "--terminal"};
+  launch.directory = scratch_;
+  launch.output = scratch_ / "program.out";
+  launch.errors = scratch_ / "program.err";
+  ChildProcess program(launch);
+  ASSERT_TRUE(program.started());
+  EXPECT_EQ(ExitFaults(program.WaitFor(3s), kNoDisplayStatus), "");
+  const std::string errors = FileBytes(scratch_ / "program.err");
+  ASSERT_EQ(Lines(errors).size(), 1U) << errors;
+  EXPECT_NE(errors.find("standard output is not a terminal"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("ssh -t"), std::string::npos) << errors;
+  EXPECT_EQ(FileBytes(scratch_ / "program.out"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +76,9 @@ class WindowManagerView {
     }
     return false;
   }
+
+  // The frame the manager put round the window: left, right, top and bottom.
+  std::vector<Window> FrameExtents(Window window) { return Windows(window, "_NET_FRAME_EXTENTS"); }
 
   std::pair<int, int> Size(Window window) {
     XWindowAttributes attributes{};
@@ -215,6 +219,97 @@ TEST_F(FullscreenStart, StartsFullscreenAndAltEnterGivesTheAskedForWindow) {
       5s))
       << "Alt+Enter did not give the --scale 1 window";
   EXPECT_TRUE(program_->Running());
+}
+
+// On a 1920x1080 desktop the window and its frame fit the screen: the integer mode's window is the
+// 2x3 picture nearest 4:3, with no bars, and a --scale too large for the screen is made to fit,
+// with a line saying so.
+struct DesktopStart {
+  const char* name;
+  std::vector<std::string> options;
+  std::pair<int, int> size;
+  const char* line;  // the start of the one line on stderr, or "" for none
+};
+void PrintTo(const DesktopStart& value, std::ostream* out) { *out << value.name; }
+
+class OnAFullHdDesktop : public UnderWindowManager,
+                         public ::testing::WithParamInterface<DesktopStart> {
+ protected:
+  OnAFullHdDesktop() : UnderWindowManager(GetParam().options) { screen_ = "1920x1080x24"; }
+
+  // What is wrong with the window's size and place, frame and all, "" if nothing.
+  std::string FitFaults(std::pair<int, int> size) {
+    const auto placement = x_->Placement(*window_);
+    const auto frame = manager_view_->FrameExtents(*window_);
+    if (!placement || frame.size() != 4) return "no window or no frame";
+    if (manager_view_->Size(*window_) != size) {
+      return "the window is " + std::to_string(placement->width) + "x" +
+             std::to_string(placement->height);
+    }
+    const long left = placement->x - static_cast<long>(frame[0]);
+    const long top = placement->y - static_cast<long>(frame[2]);
+    const long right = placement->x + placement->width + static_cast<long>(frame[1]);
+    const long bottom = placement->y + placement->height + static_cast<long>(frame[3]);
+    if (left < 0 || top < 0 || right > 1920 || bottom > 1080) {
+      return "the frame reaches from (" + std::to_string(left) + ", " + std::to_string(top) +
+             ") to (" + std::to_string(right) + ", " + std::to_string(bottom) +
+             "), off the 1920x1080 screen";
+    }
+    return "";
+  }
+};
+
+TEST_P(OnAFullHdDesktop, TheWindowAndItsFrameFitTheScreen) {
+  std::string faults;
+  EXPECT_TRUE(Eventually([&] { return (faults = FitFaults(GetParam().size)).empty(); }, 5s))
+      << faults;
+  const std::vector<std::string> lines = Lines(ErrorText());
+  if (*GetParam().line == '\0') {
+    EXPECT_TRUE(lines.empty()) << ErrorText();
+  } else {
+    ASSERT_EQ(lines.size(), 1U) << ErrorText();
+    EXPECT_TRUE(lines[0].starts_with(std::string("narrowfont: ") + GetParam().line)) << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, OnAFullHdDesktop,
+    ::testing::Values(
+        DesktopStart{"IntegerScale", {"--integer-scale"}, {1280, 1050}, ""},
+        DesktopStart{"IntegerScaleTwo", {"--integer-scale", "--scale", "2"}, {1280, 1050}, ""},
+        DesktopStart{"ScaleThree",
+                     {"--scale", "3"},
+                     {1280, 960},
+                     "--scale 3 asks for a 1920x1440 window, more than the desktop's"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Resized by the user, the integer mode's window keeps the shape of its whole-factor picture.
+class IntegerScaleResized : public UnderWindowManager {
+ protected:
+  IntegerScaleResized() : UnderWindowManager({"--integer-scale"}) { screen_ = "1920x1080x24"; }
+};
+
+TEST_F(IntegerScaleResized, KeepsItsShape) {
+  // Placed, frame and all, before the user takes it.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const auto placement = x_->Placement(*window_);
+        const auto frame = manager_view_->FrameExtents(*window_);
+        return placement && frame.size() == 4 && placement->width == 1280 &&
+               placement->height == 1050 && placement->y >= static_cast<int>(frame[2]) &&
+               placement->y + 1050 + static_cast<int>(frame[3]) <= 1080;
+      },
+      5s));
+  ASSERT_TRUE(Xdotool({"windowsize", std::to_string(*window_), "900", "900"}));
+  std::pair<int, int> size;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        size = manager_view_->Size(*window_);
+        // 1280:1050, to the pixel the rounding allows.
+        return size.first < 1280 && std::abs(size.first * 1050 - size.second * 1280) <= 1280;
+      },
+      5s))
+      << size.first << "x" << size.second;
 }
 
 // openbox's default bindings give PrintScreen and Alt+PrintScreen to its screenshot tool, as

@@ -62,34 +62,43 @@ TEST_F(ScaleOne, StartsAt640x480WhereTwiceThatWouldFit) {
   EXPECT_TRUE(Eventually([&] { return (faults = PictureFaultsNow()).empty(); }, 5s)) << faults;
 }
 
-class IntegerScale : public WithOptions {
+// The integer mode's window is the frame's whole-factor picture nearest 4:3 that fits the
+// screen, every screen pixel exactly its EGA pixel's colour, not one blended, and no bars.
+struct IntegerStart {
+  const char* screen;
+  int across;  // screen pixels per EGA pixel
+  int up;
+};
+void PrintTo(const IntegerStart& value, std::ostream* out) { *out << value.screen; }
+
+class IntegerScale : public WithOptions, public ::testing::WithParamInterface<IntegerStart> {
  protected:
-  IntegerScale() : WithOptions({"--integer-scale"}) {}
+  IntegerScale() : WithOptions({"--integer-scale"}) { screen_ = GetParam().screen; }
 };
 
-// At 1280x960 the frame is drawn twice across and twice up, 1280x700 with bars above and below:
-// every screen pixel is exactly its EGA pixel's colour, with not one blended, and the bars black.
-TEST_F(IntegerScale, DrawsEveryPixelAsAnExactBlockWithBlackBars) {
+TEST_P(IntegerScale, DrawsEveryPixelAsAnExactBlock) {
   const auto expected = HeadlessFrame("00:00:00");
+  const int across = GetParam().across;
+  const int up = GetParam().up;
   const auto faults_now = [&]() -> std::string {
     const auto window = x_->Placement(*window_);
     const auto screen = x_->GrabScreen();
     if (!window || !screen) return "cannot see the window";
-    if (window->width != 1280 || window->height != 960) return "the window is not 1280x960";
-    constexpr int kTop = (960 - 700) / 2;
+    if (window->width != 640 * across || window->height != 350 * up) {
+      return "the window is " + std::to_string(window->width) + "x" +
+             std::to_string(window->height);
+    }
     int wrong = 0;
     std::string first;
     for (int y = 0; y < window->height; ++y) {
       for (int x = 0; x < window->width; ++x) {
-        std::uint32_t want = 0x000000;
-        const int ega_x = x / 2;
-        const int ega_y = (y - kTop) / 2;
-        if (y >= kTop && y < kTop + 700) {
-          const bool clock = ega_x >= kClockCells.x && ega_x < kClockCells.x + kClockCells.width &&
-                             ega_y >= kClockCells.y && ega_y < kClockCells.y + kClockCells.height;
-          if (clock) continue;
-          want = kEgaColours[expected[static_cast<std::size_t>(ega_y * 640 + ega_x)]];
-        }
+        const int ega_x = x / across;
+        const int ega_y = y / up;
+        const bool clock = ega_x >= kClockCells.x && ega_x < kClockCells.x + kClockCells.width &&
+                           ega_y >= kClockCells.y && ega_y < kClockCells.y + kClockCells.height;
+        if (clock) continue;
+        const std::uint32_t want =
+            kEgaColours[expected[static_cast<std::size_t>(ega_y * 640 + ega_x)]];
         const std::uint32_t seen = screen->At(window->x + x, window->y + y);
         if (seen != want && wrong++ == 0) {
           char text[96];
@@ -187,6 +196,15 @@ INSTANTIATE_TEST_SUITE_P(Scalings, ClockTicks,
                                            std::vector<std::string>{"--integer-scale"}),
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "Soft" : "Integer");
+                         });
+
+// 1280x1024 has room for 2x2 only (1280x700); 1920x1080 for 2x3 (1280x1050), nearer 4:3.
+INSTANTIATE_TEST_SUITE_P(Screens, IntegerScale,
+                         ::testing::Values(IntegerStart{"1280x1024x24", 2, 2},
+                                           IntegerStart{"1920x1080x24", 2, 3}),
+                         [](const auto& info) {
+                           return "Screen" + std::to_string(info.param.across * 640) + "x" +
+                                  std::to_string(info.param.up * 350);
                          });
 
 // PrintScreen's file is named on stdout, one line each, and in the title for a few seconds.

@@ -34,8 +34,8 @@ class ScreenshotTest : public ::testing::Test {
     // The file's mode is 0644 less the umask; a fixed one makes the mode checkable.
     saved_umask_ = umask(022);
     home_ = fs::current_path();
-    char pattern[] = "/tmp/narrowfont-screenshot-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "narrowfont-screenshot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     directory_ = pattern;
     fs::current_path(directory_);
     for (int y = 0; y < kScreenHeight; ++y) {

@@ -242,14 +242,15 @@ TEST(KeyList, EveryKeyHasAPageCodeAndAWindowPosition) {
   }
   for (int i = 1; i < static_cast<int>(PcKey::kOther); ++i) {
     const auto key = static_cast<PcKey>(i);
-    EXPECT_EQ(PcKeyOfCode(PcKeyCode(key)), key) << i;
+    EXPECT_EQ(PcKeyOfCode(kPcKeyCodes[static_cast<std::size_t>(i)]), key) << i;
     // SDL has no position for the wake-up key.
     if (key != PcKey::kWakeUp) {
-      EXPECT_TRUE(at_a_position[static_cast<std::size_t>(i)]) << PcKeyCode(key);
+      EXPECT_TRUE(at_a_position[static_cast<std::size_t>(i)])
+          << kPcKeyCodes[static_cast<std::size_t>(i)];
     }
   }
-  EXPECT_EQ(PcKeyCode(PcKey::kA), "KeyA");
-  EXPECT_EQ(PcKeyCode(PcKey::kNumpadEnter), "NumpadEnter");
+  EXPECT_EQ(kPcKeyCodes[static_cast<std::size_t>(PcKey::kA)], "KeyA");
+  EXPECT_EQ(kPcKeyCodes[static_cast<std::size_t>(PcKey::kNumpadEnter)], "NumpadEnter");
 }
 
 }  // namespace

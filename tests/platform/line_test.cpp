@@ -37,6 +37,31 @@ TEST_F(DrawLineTest, PatternRunsFromBit15AndStartsOverAfter16Pixels) {
   EXPECT_EQ(Lit(), (Points{{5, 100}, {5, 99}, {5, 84}, {5, 83}}));
 }
 
+// Step k of a line sits round(k * minor / major) off its major axis, halves rounded up: a rule
+// that rounds them down, or steps the minor axis at the other end, lights other pixels.
+TEST_F(DrawLineTest, ShortDiagonalsLightExactlyTheirPixels) {
+  const struct {
+    int x1, y1, x2, y2;
+    Points pixels;  // relative to (100, 100)
+  } cases[] = {
+      {0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+      {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}}},
+      {4, 0, 0, 2, {{0, 2}, {1, 1}, {2, 1}, {3, 0}, {4, 0}}},  // drawn from its left end
+      {0, 4, 2, 0, {{0, 4}, {1, 3}, {1, 2}, {2, 1}, {2, 0}}},  // upwards
+      {0, 0, 2, 1, {{0, 0}, {1, 1}, {2, 1}}},
+      {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+  };
+  for (const auto& c : cases) {
+    ClearScreen();
+    DrawLine(static_cast<std::int16_t>(100 + c.x1), static_cast<std::int16_t>(100 + c.y1),
+             static_cast<std::int16_t>(100 + c.x2), static_cast<std::int16_t>(100 + c.y2), 15,
+             0xFFFF);
+    Points expected;
+    for (const auto& [x, y] : c.pixels) expected.insert({100 + x, 100 + y});
+    EXPECT_EQ(Lit(), expected) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+  }
+}
+
 TEST_F(DrawLineTest, ZeroBitsLeaveThePixelsAlone) {
   FillWithNoise(4);
   const Screen before = EgaScreen;

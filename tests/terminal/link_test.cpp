@@ -131,6 +131,22 @@ INSTANTIATE_TEST_SUITE_P(
         Answers{"LateWindowReportInThree", 120, 40, {"\x1b[4;", "350;", "640t\x1b[?62c"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal that answers after the program stopped waiting, as over a slow link, still gets the
+// picture its answers allow: sixel, where blocks were drawn at first.
+TEST(LateAnswers, StillChooseThePicture) {
+  PtyTerminal terminal(120, 40, 1200, 800);
+  ASSERT_TRUE(terminal.ok());
+  terminal.Start({"--terminal"});
+  ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
+  ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s));
+  ASSERT_TRUE(terminal.ReadUntil("\xe2\x96", 3s)) << "blocks at first";
+  ASSERT_TRUE(terminal.Type("\x1b[?1;0;256S\x1b[?62;4;22c"));
+  EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 3s)) << "no sixel picture after the answers";
+  ASSERT_TRUE(terminal.Type("q"));
+  EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+  EXPECT_EQ(terminal.SettingsFault(), "");
+}
+
 struct Limited {
   const char* name;
   std::vector<std::string> arguments;

@@ -29,13 +29,7 @@ constexpr int kRows = 40;
 
 class ShellInTmux : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("narrowfont-shell-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
+  void SetUp() override { scratch_ = TestScratch("shell"); }
   void TearDown() override {
     if (!program_pid_.empty()) kill(std::atoi(program_pid_.c_str()), SIGKILL);
     pane_.reset();

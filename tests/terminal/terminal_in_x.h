@@ -34,11 +34,11 @@ struct ShownPicture {
   ScreenBox box;       // where it lies on the screen
 };
 
-// Looks for the EGA screen, scaled by `scale_x` x `scale_y`, inside `window`: found by the corner
-// of what is not black against the same corner of the headless frame, and read back pixel for
-// pixel, each the nearest EGA colour (sixel registers round 0xAA to 0xAB). Every EGA pixel must be
-// a whole, even block of screen pixels; the `margin` pixels around the picture within the window
-// must be black, not the terminal's own background.
+// Looks for the EGA screen, scaled by `scale_x` x `scale_y`, inside `window`: found by its title
+// (whatever the terminal draws around it), and read back pixel for pixel, each the nearest EGA
+// colour (sixel registers round 0xAA to 0xAB). Every EGA pixel must be a whole, even block of
+// screen pixels; the `margin` pixels around the picture within the window must be black, not the
+// terminal's own background.
 ShownPicture ReadShownPicture(const ScreenPicture& screen, const ScreenBox& window, int scale_x,
                               int scale_y, int margin);
 

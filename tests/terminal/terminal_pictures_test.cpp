@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "platform/terminal/sixel_image.h"
 #include "platform/terminal/terminal_abilities.h"
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/utf8.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -378,6 +380,94 @@ TEST(CellPictureTest, FitsTheTerminalAtFourToThree) {
   }
 }
 
+// What a terminal shows after the bytes a CellPicture sends: each cell's character and its
+// colours as the SGR sequences left them (the 24-bit ones as 0xRRGGBB, the 256 ones as their
+// index); a blank's ink is not seen, so it is left out.
+struct ShownCell {
+  char32_t glyph = 0;
+  long ink = -1;
+  long paper = -1;
+  bool operator==(const ShownCell&) const = default;
+};
+std::vector<ShownCell> Replay(const std::string& bytes, int columns, int rows) {
+  std::vector<ShownCell> cells(static_cast<std::size_t>(columns * rows));
+  int row = 0;
+  int column = 0;
+  long ink = -1;
+  long paper = -1;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\x1b') {
+      const std::size_t end = bytes.find_first_of("Hm", i);
+      std::vector<long> numbers;
+      for (std::size_t at = i + 2; at < end;) {
+        char* after = nullptr;
+        numbers.push_back(std::strtol(bytes.c_str() + at, &after, 10));
+        at = static_cast<std::size_t>(after - bytes.c_str()) + 1;
+      }
+      if (bytes[end] == 'H') {
+        row = static_cast<int>(numbers.at(0)) - 1;
+        column = static_cast<int>(numbers.at(1)) - 1;
+      }
+      for (std::size_t n = 0; bytes[end] == 'm' && n < numbers.size(); ++n) {
+        long& pen = numbers[n] == 38 ? ink : paper;
+        pen = numbers[n + 1] == 2 ? numbers[n + 2] << 16 | numbers[n + 3] << 8 | numbers[n + 4]
+                                  : numbers[n + 2];
+        n += numbers[n + 1] == 2 ? 4 : 2;
+      }
+      i = end + 1;
+      continue;
+    }
+    const std::size_t end = std::min(bytes.find('\x1b', i), bytes.size());
+    for (const char32_t glyph : DecodeUtf8(bytes.substr(i, end - i))) {
+      EXPECT_TRUE(row >= 0 && row < rows && column >= 0 && column < columns);
+      cells.at(static_cast<std::size_t>(row * columns + column++)) =
+          ShownCell{glyph, glyph == U' ' ? -1 : ink, paper};
+    }
+    i = end;
+  }
+  return cells;
+}
+
+// An update replayed onto the first picture shows what a whole draw of the second does: every
+// changed cell goes where it belongs, in its colours.
+TEST(CellPictureTest, AnUpdateOnTheFirstPictureShowsTheSecondWhole) {
+  const Screen first = ScreenOf(HeadlessFrame("12:34:59"));
+  const Screen second = ScreenOf(HeadlessFrame("12:35:00"));
+  for (const CellArea area : {CellArea{0, 0, kExactColumns, kExactRows}, CellArea{6, 2, 107, 40}}) {
+    for (const CellColours colours : {CellColours::kTrueColour, CellColours::k256}) {
+      const int columns = area.left + area.columns;
+      const int rows = area.top + area.rows;
+      CellPicture updated(area, colours);
+      std::string sent;
+      updated.Draw(first, true, sent);
+      updated.Draw(second, false, sent);
+      CellPicture whole(area, colours);
+      std::string drawn;
+      whole.Draw(second, true, drawn);
+      const std::string what =
+          std::to_string(area.columns) +
+          (colours == CellColours::k256 ? " columns, 256" : " columns, 24-bit");
+      // The whole draw puts each cell in its place...
+      std::vector<ShownCell> expected(static_cast<std::size_t>(columns * rows));
+      const auto pen = [&](CellRgb rgb) {
+        return colours == CellColours::k256 ? Nearest256(rgb)
+                                            : long{rgb.red} << 16 | rgb.green << 8 | rgb.blue;
+      };
+      const std::vector<Cell> cells = ScreenCells(second, area);
+      for (int row = 0; row < area.rows; ++row) {
+        for (int column = 0; column < area.columns; ++column) {
+          const Cell& cell = cells[static_cast<std::size_t>(row * area.columns + column)];
+          expected[static_cast<std::size_t>((area.top + row) * columns + area.left + column)] = {
+              cell.glyph, cell.glyph == U' ' ? -1 : pen(cell.ink), pen(cell.paper)};
+        }
+      }
+      EXPECT_TRUE(Replay(drawn, columns, rows) == expected) << what;
+      // ...and the update leaves the first picture showing just that.
+      EXPECT_TRUE(Replay(sent, columns, rows) == expected) << what;
+    }
+  }
+}
+
 // After the first picture only the changed cells go out: a second of the clock costs a few
 // hundred bytes in either colour mode, exact or fitted.
 TEST(CellPictureTest, SendsOnlyChangedCells) {
@@ -505,6 +595,24 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
       }
     }
   }
+}
+
+// Centred to the pixel: the cell, and the offset in it that kitty's placement takes.
+TEST(KittyPictureTest, CentresThePictureToThePixel) {
+  TerminalAbilities kitty;
+  kitty.answered = kitty.kitty_graphics = true;
+  kitty.cell_width_pixels = 9;
+  kitty.cell_height_pixels = 19;
+  // 1350 pixels across: 35 on either side of 1280; 59 rows of 19 above the spare one: 35 above
+  // and 36 below 1050.
+  const auto picture = ChooseTerminalPicture(kitty, {150, 60, 1350, 1140}, true);
+  std::string out;
+  picture->Draw(ScreenOf(HeadlessFrame("12:00:00")), true, out);
+  EXPECT_EQ(out.rfind("\x1b[2;4H\x1b_G", 0), 0u) << out.substr(0, 12);
+  const std::string keys = out.substr(0, out.find(';', out.find("\x1b_G")));
+  EXPECT_NE(keys.find(",X=8"), std::string::npos) << keys;
+  EXPECT_NE(keys.find(",Y=16"), std::string::npos) << keys;
+  EXPECT_NE(keys.find(",s=1280,v=1050"), std::string::npos) << keys;
 }
 
 struct HostileSizes {

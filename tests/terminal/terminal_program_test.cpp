@@ -30,13 +30,7 @@ constexpr const char* kFrozenTime = "2026-11-01 12:34:56";
 // before and after, the program's process id and its exit status, and then keeps the pane open.
 class ProgramInTmux : public ::testing::Test {
  protected:
-  void SetUp() override {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("narrowfont-terminal-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(scratch_);
-    std::filesystem::create_directories(scratch_);
-  }
+  void SetUp() override { scratch_ = TestScratch("terminal"); }
   void TearDown() override {
     pane_.reset();
     if (!HasFailure()) std::filesystem::remove_all(scratch_);

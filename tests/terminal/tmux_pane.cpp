@@ -1,11 +1,13 @@
 #include "terminal/tmux_pane.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -14,10 +16,26 @@ std::atomic<int> panes_made{0};
 
 }  // namespace
 
+std::filesystem::path TestScratch(const std::string& kind) {
+  // One flat folder: a parameterised test's name holds a slash, which would make a folder of the
+  // name's first part that removing the test's folder leaves behind.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '.');
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() /
+      ("narrowfont-" + kind + "-" + std::to_string(getpid()) + "-" + name);
+  std::filesystem::remove_all(scratch);
+  std::filesystem::create_directories(scratch);
+  return scratch;
+}
+
 TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::filesystem::path& scratch)
-    : socket_("narrowfont-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made)),
+    // Beside the test's folder rather than in it: a socket's path holds at most 107 bytes, and a
+    // folder named after a long parameterised test in the run's own TMPDIR comes near that.
+    : socket_(std::filesystem::temp_directory_path() /
+              ("narrowfont-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++panes_made))),
       scratch_(scratch) {
   std::vector<std::string> arguments = {"new-session",           "-d", "-x",
                                         std::to_string(columns), "-y", std::to_string(rows)};
@@ -29,12 +47,17 @@ TmuxPane::TmuxPane(int columns, int rows, const std::string& command,
   started_ = !Tmux(arguments).empty();
 }
 
-TmuxPane::~TmuxPane() { Tmux({"kill-server"}); }
+TmuxPane::~TmuxPane() {
+  Tmux({"kill-server"});
+  // The server leaves its socket behind when it is killed.
+  std::error_code ignored;
+  std::filesystem::remove(socket_, ignored);
+}
 
 std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {
   const std::filesystem::path out = scratch_ / ("tmux-" + std::to_string(++panes_made) + ".out");
   Launch launch;
-  launch.arguments = {"tmux", "-L", socket_, "-f", "/dev/null"};
+  launch.arguments = {"tmux", "-S", socket_, "-f", "/dev/null"};
   launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
   launch.output = out;
   // The pane's programs see their own terminal, not the one the test runs in.

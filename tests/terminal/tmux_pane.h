@@ -7,7 +7,10 @@
 
 namespace narrowfont::testing {
 
-// A tmux server of the test's own (its own -L socket, no configuration file) with one detached
+// A fresh, empty folder for the running test, named after it: `kind` and the test's name.
+std::filesystem::path TestScratch(const std::string& kind);
+
+// A tmux server of the test's own (its own socket in `scratch`, no configuration file) with one detached
 // pane of the given size running `command` through the shell: a real terminal whose screen can be
 // read back cell by cell. The server is killed when this goes.
 class TmuxPane {
@@ -31,7 +34,7 @@ class TmuxPane {
   bool KillPane();
 
  private:
-  std::string socket_;
+  std::string socket_;  // a path: -L would put it in /tmp/tmux-UID, where it outlives the test
   std::filesystem::path scratch_;
   bool started_ = false;
 };

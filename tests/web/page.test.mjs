@@ -4,9 +4,10 @@
 // damaged text ends with.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from 'pngjs';
 
@@ -80,7 +81,7 @@ let site;
 let glyphless;
 before(async () => {
   site = await openSite(webDir);
-  glyphless = await openSite(join(testPagesDir, 'glyphless'));
+  glyphless = await openSite(join(testPagesDir, 'glyphless'), site);
 });
 after(async () => {
   await site?.close();
@@ -264,6 +265,25 @@ describe('the demonstration page', () => {
     });
   }
 
+  // A key the demonstration takes is kept from the browser (no scrolling, no find-as-you-type);
+  // Tab still moves the focus, and once it has ended the page's keys are the browser's again.
+  test('keeps the keys it takes from the browser while it runs, and only then', async () => {
+    const page = await site.open();
+    await waitForState(page, 'running');
+    const kept = (init) => page.evaluate((init) => {
+      const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    }, init);
+    assert.equal(await kept({ key: 'Tab', code: 'Tab' }), false, 'Tab');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
+    assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), true, 'PageDown, running');
+    await waitForState(page, 'ended');
+    assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), false, 'PageDown, ended');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('ends with the desktop\'s message when a text holds a code without a glyph', async () => {
     const page = await glyphless.open();
     await waitForState(page, 'ended');
@@ -277,6 +297,155 @@ describe('the demonstration page', () => {
         .some((value, i) => i % 4 !== 3 && value !== 0);
     assert.deepEqual([lit(0), lit(1), lit(2)], [true, true, false],
                      'the message and the end line on the text screen');
+    await page.close();
+  });
+});
+
+const pageState = (page) => page.evaluate(() => document.documentElement.dataset.state);
+const focused = (page) => page.evaluate(() => document.activeElement?.id ?? '');
+
+describe('the page for every visitor', () => {
+  test('Tab and Shift+Tab move the focus, keys on a button are its own, Ctrl+S saves', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'screen');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'save');
+    // Enter presses the button; a letter is no key of the demonstration while it has the focus.
+    await page.keyboard.press('Enter');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
+    await page.keyboard.press('KeyA');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.equal(await focused(page), 'screen');
+    // Ctrl+S saves the same frame again, anywhere, and does not end it either.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyS');
+    await page.keyboard.up('Control');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0002.png')).equals(expectedPng('12:34:56')));
+    await sleep(300);
+    assert.equal(await pageState(page), 'running');
+    assert.match(await page.$eval('#keys', (e) => e.textContent), /Ctrl\+S saves the picture/);
+    // With the focus back on the screen, a key ends it.
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('Run again runs it again, on the same page', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    assert.equal(await focused(page), 'again');
+    const loads = await page.evaluate(() => performance.getEntriesByType('navigation').length);
+    await page.click('#again');
+    await waitForState(page, 'running');
+    await page.waitForFunction(() => document.getElementById('again').hidden);
+    await sleep(200);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation').length), loads);
+    await page.keyboard.press('KeyQ');
+    await waitForState(page, 'ended');
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'The demonstration has ended.');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('says why a save failed and saves on the next press once it can', async () => {
+    // A copy of the site whose compression script goes away after the page has loaded.
+    const folder = join(work, 'save-fails');
+    cpSync(webDir, folder, { recursive: true });
+    const copy = await openSite(folder, site);
+    try {
+      const page = await copy.open({ frozenAt: momentOf('12:34:56') });
+      await waitForState(page, 'running');
+      renameSync(join(folder, 'pako_deflate.min.js'), join(folder, 'pako.away'));
+      await page.click('#save');
+      await page.waitForFunction(() => /could not be saved/.test(document.getElementById('detail').textContent));
+      assert.match(await page.$eval('#detail', (e) => e.textContent),
+                   /pako_deflate\.min\.js, could not be loaded from the server\. Press Save PNG again/);
+      renameSync(join(folder, 'pako.away'), join(folder, 'pako_deflate.min.js'));
+      await page.click('#save');
+      assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
+      assert.equal(await pageState(page), 'running');
+      await page.close();
+    } finally {
+      await copy.close();
+    }
+  });
+
+  test('says what a visitor can do when the program file is missing on the server', async () => {
+    const folder = join(work, 'no-module');
+    cpSync(webDir, folder, { recursive: true });
+    rmSync(join(folder, 'narrowfont.wasm'));
+    const copy = await openSite(folder, site);
+    try {
+      const page = await copy.open();
+      await waitForState(page, 'stopped');
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('status').textContent,
+                                                  document.getElementById('detail').textContent]),
+                       ['The demonstration could not start.',
+                        'The program file narrowfont.wasm is missing on the server (HTTP 404). ' +
+                        'Reload the page; if it stays missing, the site is incomplete and only its ' +
+                        'owner can mend it.']);
+      await page.close();
+    } finally {
+      await copy.close();
+    }
+  });
+
+  test('narrowfont.html runs opened from the disk, alone, and saves the exact PNG', async () => {
+    // Alone in a folder of its own: it fetches nothing.
+    const folder = join(work, 'mailed');
+    cpSync(join(webDir, 'narrowfont.html'), join(folder, 'narrowfont.html'), { recursive: true });
+    const page = await site.open({ url: pathToFileURL(join(folder, 'narrowfont.html')).href,
+                                   frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyS');
+    await page.keyboard.up('Control');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  test('Full screen shows the picture on the whole screen, and keys still reach it', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'screen-box');
+    // The canvas follows its box: nearly the whole screen's width or height.
+    await page.waitForFunction(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return box.width / innerWidth > 0.85 || box.height / innerHeight > 0.85;
+    }, { timeout: 3000 });
+    assert.equal(await focused(page), 'screen');
+    await sleep(100);
+    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    await page.close();
+  });
+
+  test('on a phone held upright: the picture across the width at the top, and the words for it',
+       async () => {
+    const page = await site.open({
+      viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } });
+    await waitForState(page, 'running');
+    await sleep(100);
+    const layout = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { width: box.width / innerWidth >= 0.95, top: box.top < innerHeight / 20,
+               words: document.getElementById('status').textContent };
+    });
+    assert.deepEqual(layout, { width: true, top: true,
+                               words: 'Tap the screen or press any key to end the demonstration.' });
     await page.close();
   });
 });

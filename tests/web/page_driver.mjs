@@ -22,14 +22,25 @@ const controlledClock = () => {
   };
 };
 
-export async function openSite(folder) {
-  const server = await serveFolder(folder);
-  const browser = await launchBrowser();
+// The page of `folder` served from 127.0.0.1 (or, with `folder` null, pages opened by URL), in a
+// browser of its own, or in `shared`'s, which then stays open when this closes.
+export async function openSite(folder, shared = null) {
+  const server = folder === null ? null : await serveFolder(folder);
+  let browser = shared?.browser;
+  try {
+    browser ??= await launchBrowser();
+  } catch (error) {
+    // A browser that cannot start (no usable sandbox, say) fails the tests at once with its own
+    // words; the server left open would keep node waiting for ctest's timeout.
+    await server?.close();
+    throw error;
+  }
   return {
     server,
     browser,
-    // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts.
-    async open({ timeZone = 'UTC', frozenAt = null,
+    // A fresh page in `timeZone`, its clock frozen at `frozenAt` (ms) before the program starts;
+    // `url` another page than the site's.
+    async open({ timeZone = 'UTC', frozenAt = null, url = server?.url,
                  viewport = { width: 960, height: 720, deviceScaleFactor: 2 } } = {}) {
       const page = await browser.newPage();
       const problems = [];
@@ -41,13 +52,13 @@ export async function openSite(folder) {
         await page.evaluateOnNewDocument((ms) => window.narrowfontClock.freeze(ms), frozenAt);
       }
       await allowDownloads(page);
-      await page.goto(server.url);
+      await page.goto(url);
       page.problems = problems;
       return page;
     },
     async close() {
-      await browser.close();
-      await server.close();
+      if (!shared) await browser.close();
+      await server?.close();
     },
   };
 }
@@ -63,14 +74,18 @@ export async function waitForState(page, state, timeout = 10000) {
 export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
   const base64 = await page.evaluate((x, y, w, h, frameWidth, frameHeight) => {
     const canvas = document.getElementById('screen');
-    const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const column = (i) => Math.floor((x + i + 0.5) * canvas.width / frameWidth);
+    const row = (j) => Math.floor((y + j + 0.5) * canvas.height / frameHeight);
+    // Only the device pixels of the region: reading the whole canvas takes long.
+    const left = column(0);
+    const top = row(0);
+    const across = column(w - 1) + 1 - left;
+    const shown = canvas.getContext('2d').getImageData(left, top, across, row(h - 1) + 1 - top).data;
     const data = new Uint8Array(w * h * 4);
     for (let j = 0; j < h; ++j) {
-      const row = Math.floor((y + j + 0.5) * canvas.height / frameHeight);
       for (let i = 0; i < w; ++i) {
-        const column = Math.floor((x + i + 0.5) * canvas.width / frameWidth);
-        data.set(shown.subarray(4 * (row * canvas.width + column), 4 * (row * canvas.width + column) + 4),
-                 4 * (j * w + i));
+        const at = 4 * ((row(j) - top) * across + column(i) - left);
+        data.set(shown.subarray(at, at + 4), 4 * (j * w + i));
       }
     }
     let text = '';

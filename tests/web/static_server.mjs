@@ -39,6 +39,10 @@ export async function serveFolder(folder) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     sent,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // A browser that stays open (another site's) keeps its connections alive for minutes.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }

@@ -37,10 +37,30 @@ TEST(FrameGeometry, StartsAtTheLargest4To3SizeThatFitsASmallerDesktop) {
   }
 }
 
-TEST(FrameGeometry, AskedForScaleIsTakenWhateverTheDesktop) {
-  EXPECT_EQ(StartWindowSize({3840, 2160}, 1), (Size{640, 480}));
-  EXPECT_EQ(StartWindowSize({1280, 1024}, 3), (Size{1920, 1440}));
-  EXPECT_EQ(StartWindowSize({0, 0}, 2), (Size{1280, 960}));
+// --scale is taken where it fits (or where the room is unknown) and made to fit where it does
+// not; with whole factors only, the window is the picture nearest 4:3 that fits, without bars.
+TEST(FrameGeometry, StartsAtTheAskedScaleWhereItFitsAndAtWhatFitsElse) {
+  const struct {
+    Size room;
+    int scale;
+    bool integer_scale;
+    Size window;
+  } cases[] = {
+      {{3840, 2160}, 1, false, {640, 480}},  {{1920, 1440}, 3, false, {1920, 1440}},
+      {{1280, 1024}, 3, false, {1280, 960}}, {{1918, 1055}, 3, false, {1280, 960}},
+      {{0, 0}, 2, false, {1280, 960}},       {{1920, 1055}, 0, true, {1280, 1050}},
+      {{1920, 1055}, 2, true, {1280, 1050}}, {{1280, 1024}, 0, true, {1280, 700}},
+      {{1280, 1024}, 2, true, {1280, 700}},  {{2560, 1440}, 3, true, {1920, 1400}},
+      {{3840, 2100}, 0, true, {2560, 2100}}, {{0, 0}, 0, true, {640, 350}},
+      {{0, 0}, 2, true, {1280, 1050}},       {{600, 300}, 0, true, {400, 300}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartWindowSize(c.room, c.scale, c.integer_scale), c.window)
+        << c.room.width << "x" << c.room.height << ", scale " << c.scale
+        << (c.integer_scale ? ", whole factors" : "");
+  }
+  EXPECT_EQ(AskedWindowSize(1, true), (Size{640, 350}));
+  EXPECT_EQ(AskedWindowSize(3, true), (Size{1920, 1400}));
 }
 
 // Whole factors only: the largest height factor, the width factor nearest 4:3 with it, and the

@@ -1,7 +1,9 @@
 #include "x_server/x_connection.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <bit>
 #include <thread>
@@ -159,6 +161,29 @@ std::optional<ScreenPicture> XConnection::GrabWindow(Window window, ScreenBox pa
   }
   XDestroyImage(image);
   return picture;
+}
+
+bool XConnection::PressKeyCode(unsigned code) {
+  const bool sent = XTestFakeKeyEvent(display_, code, True, CurrentTime) != 0 &&
+                    XTestFakeKeyEvent(display_, code, False, CurrentTime) != 0;
+  XSync(display_, False);
+  return sent;
+}
+
+bool XConnection::HasNoKeySymbol(unsigned code) {
+  int per_code = 0;
+  KeySym* symbols = XGetKeyboardMapping(display_, static_cast<KeyCode>(code), 1, &per_code);
+  if (symbols == nullptr) return true;
+  bool none = true;
+  for (int i = 0; i < per_code; ++i) none = none && symbols[i] == NoSymbol;
+  XFree(symbols);
+  return none;
+}
+
+bool XConnection::SetKeyRepeat(unsigned delay_ms, unsigned interval_ms) {
+  const bool set = XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delay_ms, interval_ms) != 0;
+  XSync(display_, False);
+  return set;
 }
 
 }  // namespace narrowfont::testing

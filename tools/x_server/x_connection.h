@@ -61,6 +61,14 @@ class XConnection {
   // What the window shows in `part`, in the window's own coordinates.
   std::optional<ScreenPicture> GrabWindow(Window window, ScreenBox part);
 
+  // A press and release of the key with this X key code, through the XTest extension, into the
+  // window with the keyboard: also a key that has no name xdotool could give.
+  bool PressKeyCode(unsigned code);
+  // Whether the keymap gives the key code no key symbol at all.
+  bool HasNoKeySymbol(unsigned code);
+  // How soon and how often a held key repeats, for the whole server.
+  bool SetKeyRepeat(unsigned delay_ms, unsigned interval_ms);
+
  private:
   bool HasTitle(Window window, const std::string& title);
   std::optional<Window> Search(Window parent, const std::string& title);

@@ -211,10 +211,13 @@ void KittyPicture::Draw(const Screen& screen, bool whole, std::string& out) {
   const std::string format = "f=24,o=z,q=2,";
   if (whole) {
     MoveTo(p.top, p.left, out);
-    // Image 1, placement 1, at its own size in pixels; the cursor stays; no answers.
-    const std::string keys = "a=T,i=1,p=1,C=1," + format +
-                             "s=" + std::to_string(kScreenWidth * p.scale_x) +
-                             ",v=" + std::to_string(kScreenHeight * p.scale_y);
+    // Image 1, placement 1, at its own size in pixels from its offset in the cell; the cursor
+    // stays; no answers.
+    std::string keys = "a=T,i=1,p=1,C=1," + format +
+                       "s=" + std::to_string(kScreenWidth * p.scale_x) +
+                       ",v=" + std::to_string(kScreenHeight * p.scale_y);
+    if (p.offset_x > 0) keys += ",X=" + std::to_string(p.offset_x);
+    if (p.offset_y > 0) keys += ",Y=" + std::to_string(p.offset_y);
     AppendKittyCommand(
         keys, ScaledRgb(screen, {0, 0, kScreenWidth, kScreenHeight}, p.scale_x, p.scale_y), out);
     shown_ = screen.pixels;

@@ -24,6 +24,9 @@ struct PixelPlacement {
   int max_width = 0;
   int max_height = 0;
   bool whole_sixel_bands = false;  // see ScaledArea
+  // Where in its top left cell the picture starts, in pixels (kitty's placements only).
+  int offset_x = 0;
+  int offset_y = 0;
 };
 
 // The part of the screen that differs between two frames, as a box of source pixels; empty

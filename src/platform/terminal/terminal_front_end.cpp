@@ -67,9 +67,14 @@ std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& 
                                .max_height = max_height,
                                .whole_sixel_bands = abilities.sixel_whole_bands};
       // Centred in whole cells.
-      placement.left = std::max(0, (text_width - kScreenWidth * scale_x) / 2 / cell_width);
-      placement.top = std::max(0, (text_height - kScreenHeight * scale_y) / 2 / cell_height);
+      const int margin_x = std::max(0, (text_width - kScreenWidth * scale_x) / 2);
+      const int margin_y = std::max(0, (text_height - kScreenHeight * scale_y) / 2);
+      placement.left = margin_x / cell_width;
+      placement.top = margin_y / cell_height;
+      // A sixel image starts at a cell's corner; a kitty image may start anywhere in its cell.
       if (sixel) return std::make_unique<SixelPicture>(placement);
+      placement.offset_x = margin_x % cell_width;
+      placement.offset_y = margin_y % cell_height;
       return std::make_unique<KittyPicture>(placement);
     }
   }
@@ -192,14 +197,24 @@ void TerminalFrontEnd::ReadKeys(std::optional<WakeTime> wake_by) {
       if (!token) token = input_.Next(false);
     }
     if (!token) break;
-    // The answer to the last question: every answer is in.
-    if (token->reply && token->reply->kind == TerminalReply::Kind::kDeviceAttributes)
-      answers_due_until_.reset();
     if (token->key) keys_.push_back(*token->key);
-    if (token->reply && sizes_due_by_) {
-      NoteReply(*token->reply, abilities_);
-      if (token->reply->kind == TerminalReply::Kind::kDeviceAttributes) sizes_answered_ = true;
-    }
+    if (token->reply) TakeLateAnswer(*token->reply);
+  }
+}
+
+void TerminalFrontEnd::TakeLateAnswer(const TerminalReply& reply) {
+  const bool answers_due = answers_due_until_ && WakeTime::clock::now() < *answers_due_until_;
+  if (!answers_due && !sizes_due_by_) return;
+  NoteReply(reply, abilities_);
+  if (reply.kind != TerminalReply::Kind::kDeviceAttributes) return;
+  // The answer to the last question: every answer is in.
+  answers_due_until_.reset();
+  if (sizes_due_by_) {
+    sizes_answered_ = true;
+  } else if (answers_due) {
+    // The first answers came after the program stopped waiting for them (a slow link): the
+    // picture they allow, sixel or kitty where it was blocks.
+    ChoosePicture();
   }
 }
 

@@ -16,7 +16,7 @@ namespace narrowfont {
 
 // How long the terminal has to answer the questions about its graphics before the program takes
 // it for one that shows only characters. Over a slow ssh link the answers may come later; they
-// are then told from keys and passed over.
+// are then told from keys, and the picture is chosen again from them.
 inline constexpr int kTerminalAnswerTimeoutMs = 400;
 // How long after the questions a late answer is still looked for: until then a sequence that
 // came in part waits longer for its rest, however the link split it, instead of being taken
@@ -53,6 +53,9 @@ class TerminalFrontEnd : public FrontEnd {
   void FollowResize();
   void ActOnSignals();
   void ReadKeys(std::optional<WakeTime> wake_by);
+  // Notes an answer that came after its wait: the late first answers, or those asked after a
+  // resize.
+  void TakeLateAnswer(const TerminalReply& reply);
   void PassOverTyping();
   [[noreturn]] void EndBy(int signal_number);
 

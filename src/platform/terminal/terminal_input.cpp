@@ -8,8 +8,9 @@ namespace narrowfont {
 namespace {
 
 constexpr char kEsc = '\x1b';
-// A bracketed paste's text comes between these.
+// A bracketed paste's text comes between CSI 200 ~ and CSI 201 ~.
 constexpr std::string_view kPasteStart = "200";
+constexpr std::string_view kPasteEndNumber = "201";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
@@ -284,7 +285,7 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
       return KeyToken(Key(PcKey::kOther));
     }
     // The end of a paste whose start was not seen (it came before the program): nothing.
-    if (in[end] == '~' && parameters == kPasteEnd.substr(2, 3)) return take(end + 1, {});
+    if (in[end] == '~' && parameters == kPasteEndNumber) return take(end + 1, {});
     return take(end + 1, CsiToken(parameters, in[end]));
   }
   if (kind == 'O') {

@@ -108,14 +108,7 @@ bool TerminalSession::Open(std::string& why) {
     why = input_ < 0 ? "no terminal to read keys from (standard input is not one, nor is there "
                        "/dev/tty)"
                      : "cannot read the terminal's settings";
-    if (own_input_) ::close(input_);
-    own_input_ = false;
-    input_ = -1;
-    if (own_output_) ::close(output_);
-    if (output_flags_ >= 0) fcntl(output_, F_SETFL, output_flags_);
-    own_output_ = false;
-    output_flags_ = -1;
-    output_ = -1;
+    ReleaseDescriptors();
     return false;
   }
   raw_ = saved_;
@@ -146,6 +139,15 @@ void TerminalSession::Close() {
   if (!open_) return;
   open_ = false;
   GiveBack();
+  ReleaseDescriptors();
+  ReleaseSignals();
+  EndSignals::SetLastWords(nullptr);
+  give_back_input = -1;
+  give_back_output = -1;
+  end_signals_.reset();
+}
+
+void TerminalSession::ReleaseDescriptors() {
   if (own_input_) ::close(input_);
   own_input_ = false;
   input_ = -1;
@@ -154,11 +156,6 @@ void TerminalSession::Close() {
   own_output_ = false;
   output_flags_ = -1;
   output_ = -1;
-  ReleaseSignals();
-  EndSignals::SetLastWords(nullptr);
-  give_back_input = -1;
-  give_back_output = -1;
-  end_signals_.reset();
 }
 
 void TerminalSession::GiveBack() {

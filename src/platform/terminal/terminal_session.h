@@ -82,6 +82,8 @@ class TerminalSession {
   std::size_t Flush();
   void WriteGiveBack();
   void GiveBack();
+  // Closes what the session opened and gives the shared description its flags back.
+  void ReleaseDescriptors();
   std::string ReadWaiting();
   void CatchSignals();
   void ReleaseSignals();

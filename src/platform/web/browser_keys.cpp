@@ -12,7 +12,7 @@ struct CodeName {
   PcKey key;
 };
 
-// The older KeyboardEvent.code names some browsers still send; the others are PcKeyCode's.
+// The older KeyboardEvent.code names some browsers still send; the others are kPcKeyCodes.
 constexpr CodeName kOlderCodes[] = {
     {"OSLeft", PcKey::kMetaLeft},
     {"OSRight", PcKey::kMetaRight},
@@ -43,9 +43,8 @@ std::optional<PcKey> Lookup(const CodeName (&table)[N], std::string_view name) {
 
 PcKey PcKeyOfCode(std::string_view code) {
   if (code.empty()) return PcKey::kNone;
-  for (int key = 1; key < static_cast<int>(PcKey::kOther); ++key) {
-    if (PcKeyCode(static_cast<PcKey>(key)) == code) return static_cast<PcKey>(key);
-  }
+  const auto* found = std::find(std::begin(kPcKeyCodes), std::end(kPcKeyCodes), code);
+  if (found != std::end(kPcKeyCodes)) return static_cast<PcKey>(found - std::begin(kPcKeyCodes));
   return Lookup(kOlderCodes, code).value_or(PcKey::kOther);
 }
 

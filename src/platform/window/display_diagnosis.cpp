@@ -102,10 +102,16 @@ std::string WhyTheXDisplayFails() {
   errno = 0;
   Display* display = XOpenDisplay(nullptr);
   const int cause = errno;
+  // SDL holds a second connection beside the window's: a server one client short of its limit
+  // lets the first in and refuses the second.
+  Display* second = display != nullptr ? XOpenDisplay(nullptr) : nullptr;
   const std::string said = OneLine(xlib_says.Take());
+  if (second != nullptr) XCloseDisplay(second);
   if (display != nullptr) {
     XCloseDisplay(display);
-    return "";
+    if (second != nullptr) return "";
+    return "the X display " + name + " refused the window's second connection" +
+           (said.empty() ? std::string() : ": " + said);
   }
   if (!said.empty()) return "the X display " + name + " refused the connection: " + said;
   if (cause == 0) return "cannot connect to the X display " + name;
@@ -173,6 +179,14 @@ NoDisplay NoDisplayBecause(std::string_view reason) {
 NoDisplay NoDisplayFound(const std::string& passed_over, const std::string& sdl_reason) {
   std::string why = WhenDescriptorsRanShort();
   if (why.empty() && MayUseX11()) why = WhyTheXDisplayFails();
+  // SDL's words when the X server has no monitor switched on: there is a display, but no screen
+  // on it for a window.
+  if (why.empty() && MayUseX11() && !DisplayName().empty() &&
+      sdl_reason.find("No available displays") != std::string::npos) {
+    why = "the X display " + DisplayName() +
+          " has no monitor switched on, so there is no screen for the window (xrandr --auto "
+          "switches the connected ones on)";
+  }
   if (!why.empty()) return NoDisplay(passed_over + why);
   return NoDisplayBecause(passed_over + sdl_reason);
 }

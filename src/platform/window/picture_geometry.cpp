@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace narrowfont {
 namespace {
@@ -10,6 +11,9 @@ constexpr int kMonitorWidth = 640;
 constexpr int kMonitorHeight = 480;
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+// At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
+constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
 
 // Whole factors for one direction of the integer mode: of the candidates nearest `ideal`, the
 // one whose ratio to it is closest to 1, within 1..`largest`.
@@ -21,9 +25,23 @@ int NearestFactor(double ideal, int largest) {
 
 }  // namespace
 
-Size StartWindowSize(Size usable, int scale) {
-  if (scale > 0) return {kMonitorWidth * scale, kMonitorHeight * scale};
-  if (usable.width <= 0 || usable.height <= 0) return {kMonitorWidth, kMonitorHeight};
+Size AskedWindowSize(int scale, bool integer_scale) {
+  if (!integer_scale) return {kMonitorWidth * scale, kMonitorHeight * scale};
+  return {kScreenWidth * scale,
+          kScreenHeight * NearestFactor(scale / kAcrossPerUp, std::numeric_limits<int>::max())};
+}
+
+Size StartWindowSize(Size usable, int scale, bool integer_scale) {
+  const bool known = usable.width > 0 && usable.height > 0;
+  if (scale > 0) {
+    const Size asked = AskedWindowSize(scale, integer_scale);
+    if (!known || (asked.width <= usable.width && asked.height <= usable.height)) return asked;
+  }
+  if (integer_scale) {
+    const Box box = IntegerPictureBox(known ? usable : Size{kScreenWidth, kScreenHeight});
+    return {std::max(box.width, 1), std::max(box.height, 1)};
+  }
+  if (!known) return {kMonitorWidth, kMonitorHeight};
   const int factor = std::min(usable.width / kMonitorWidth, usable.height / kMonitorHeight);
   if (factor >= 1) return {kMonitorWidth * factor, kMonitorHeight * factor};
   // A desktop smaller than the monitor: all of it that is 4:3, so that the title and the clock
@@ -50,8 +68,6 @@ Box IntegerPictureBox(Size drawable) {
   const int widest = drawable.width / kScreenWidth;
   const int tallest = drawable.height / kScreenHeight;
   if (widest < 1 || tallest < 1) return PictureBox(drawable);
-  // At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
-  constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
   const int across = NearestFactor(tallest * kAcrossPerUp, widest);
   const int up = NearestFactor(across / kAcrossPerUp, tallest);
   Box box{0, 0, kScreenWidth * across, kScreenHeight * up};

@@ -26,11 +26,20 @@ struct Box {
 
 // The window's arithmetic, apart so it can be checked without a display.
 
-// The first window size: `scale` times 640x480 when asked for, else the largest whole multiple
-// of 640x480 that fits the usable desktop, so the picture starts at an even scale and 4:3 like
-// the monitor it stands for; on a desktop smaller than 640x480 the largest 4:3 size that fits;
-// 640x480 when the desktop's size is unknown.
-Size StartWindowSize(Size usable, int scale = 0);
+// The window --scale N asks for: N times 640x480; with whole factors only (`integer_scale`), the
+// frame N times across and up the height factor that comes nearest to 4:3 with it (--scale 2:
+// 1280x1050, 2x3).
+Size AskedWindowSize(int scale, bool integer_scale);
+
+// The first window size on a desktop where `usable` is the room for the window's inside: the
+// usable desktop, less the window manager's frame once that is known. What --scale asks for
+// where it fits (and where the room is unknown). Else the largest whole multiple of 640x480 that
+// fits, so the picture starts at an even scale and 4:3 like the monitor it stands for; on a
+// desktop smaller than 640x480 the largest 4:3 size that fits; 640x480 when the room is unknown.
+// With whole factors only, the box IntegerPictureBox gives the room instead, so that the window
+// is the picture nearest 4:3 without bars (1280x1050 in 1920x1080), and the picture of the
+// whole frame once when the room is unknown.
+Size StartWindowSize(Size usable, int scale = 0, bool integer_scale = false);
 
 // The largest 4:3 box centred in the window's drawable area; the rest is black bars.
 Box PictureBox(Size drawable);

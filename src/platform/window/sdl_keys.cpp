@@ -133,7 +133,8 @@ void KeyTranslator::Feed(const SDL_Event& event) {
       return;
     }
     const Uint16 mod = keysym.mod;
-    const PcKey key = PcKeyOfScancode(keysym.scancode);
+    const PcKey key =
+        keysym.scancode < SDL_NUM_SCANCODES ? kPcKeyAt[keysym.scancode] : PcKey::kOther;
     const bool alt = (mod & KMOD_ALT) != 0;
     KeyEvent press{key,
                    {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, alt, (mod & KMOD_NUM) != 0}};
@@ -183,6 +184,12 @@ void KeyTranslator::Feed(const SDL_Event& event) {
 }
 
 void KeyTranslator::SkipNextPressUntilReleased() { skip_next_press_ = true; }
+
+void KeyTranslator::FeedNamelessPress() {
+  if (awaiting_text_) ResolveWithoutText();
+  text_may_follow_ = false;
+  ready_.push_back({KeyEvent{PcKey::kOther, {}, 0}});
+}
 
 void KeyTranslator::ResolveWithoutText() {
   KeyEvent press = awaiting_text_->press;

@@ -38,6 +38,9 @@ class KeyTranslator {
   // (the Enter that started the program, held a moment too long): no key for the program. It,
   // its text and its further repeats are dropped until that key is let go.
   void SkipNextPressUntilReleased();
+  // A press the window knows of without an SDL key event for it (a key SDL could not name): a
+  // press of PcKey::kOther, like a key of some keyboard that has no name here.
+  void FeedNamelessPress();
   // The oldest finished keystroke at `now_ms` (SDL_GetTicks time), if any. A press still
   // waiting for its character by then is given without it.
   std::optional<Keystroke> Take(std::uint32_t now_ms);

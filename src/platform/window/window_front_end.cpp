@@ -24,6 +24,8 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_W
 constexpr const char* kTitle = "narrowfont";
 // Long enough to read a file name, short enough not to stay in the way.
 constexpr auto kSavedTitleTime = std::chrono::seconds(3);
+// How long after the window is shown a window manager may take to tell the frame it gave it.
+constexpr auto kFrameNewsTime = std::chrono::seconds(1);
 
 // Runs `undo` when the scope is left, unless dismissed first.
 template <typename Undo>
@@ -99,15 +101,18 @@ void WindowFrontEnd::OpenWindow() {
 
   SDL_Rect usable{0, 0, 0, 0};
   const bool told = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-  // A fullscreen start keeps this size for the window that Alt+Enter gives back.
-  const Size size = StartWindowSize({usable.w, usable.h}, options_.scale);
+  usable_ = told ? usable : SDL_Rect{0, 0, 0, 0};
+  told_scale_cut_ = false;
+  // A fullscreen start keeps this size for the window that Alt+Enter gives back. The frame is
+  // not known before the window is shown (FitIntoTheDesktop).
+  const Size size = StartWindowSize({usable_.w, usable_.h}, options_.scale, options_.integer_scale);
+  TellIfTheScaleIsCut(size, {usable_.w, usable_.h});
   // Centred on what is usable, not on the whole screen, whose edges a panel may cover.
   const int x = told ? usable.x + (usable.w - size.width) / 2 : SDL_WINDOWPOS_CENTERED;
   const int y = told ? usable.y + (usable.h - size.height) / 2 : SDL_WINDOWPOS_CENTERED;
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
-  if (x11_) x11_->Attach(window_);
   if (x11_ && WindowSurface::Suits(SDL_GetWindowPixelFormat(window_))) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     surface_ = std::make_unique<WindowSurface>(window_, options_.integer_scale);
@@ -120,12 +125,15 @@ void WindowFrontEnd::OpenWindow() {
   undo.Dismiss();
   SDL_StartTextInput();
   keys_ = KeyTranslator();
+  if (x11_) x11_->Attach(window_);
+  if (x11_ && options_.integer_scale) x11_->KeepShape(size);
   last_present_.reset();
   FollowDisplay();
   shown_ = false;
   frame_pending_ = false;
   close_requested_ = false;
   title_restore_at_.reset();
+  fit_frame_until_.reset();
 }
 
 void WindowFrontEnd::CloseWindow() {
@@ -248,6 +256,10 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
     SDL_ShowWindow(window_);
     shown_ = true;
     redraw_ = true;
+    // The window manager tells the frame's size a moment after the window is shown.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      fit_frame_until_ = PresentClock::now() + kFrameNewsTime;
+    }
   }
   if (!changed && !redraw_) {
     frame_pending_ = false;
@@ -276,6 +288,7 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by)
   if (window_ != nullptr && !(wake_by && !close_requested_ && SleptUntil(WakeBy(*wake_by)))) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (x11_ && x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
   }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
@@ -283,6 +296,7 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by)
   }
   if (window_ == nullptr) return std::nullopt;
   RestoreTitleWhenDue();
+  FitIntoTheDesktop();
   while (const auto keystroke = keys_.Take(static_cast<Uint32>(SDL_GetTicks64()))) {
     if (keystroke->host == HostKey::kNone) return keystroke->press;
     RunHostKey(keystroke->host);
@@ -295,13 +309,15 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by)
 }
 
 // `wake_by`, or sooner when the window has something of its own due: a frame waiting for its
-// turn at the display, a saved name to take off the title, a press whose character has not come.
+// turn at the display, a saved name to take off the title, the last look for the window
+// manager's frame, a press whose character has not come.
 WakeTime WindowFrontEnd::WakeBy(WakeTime wake_by) const {
   WakeTime until = wake_by;
   if (redraw_ || frame_pending_) {
     until = std::min(until, last_present_ ? *last_present_ + refresh_interval_ : WakeTime::min());
   }
   if (title_restore_at_) until = std::min(until, *title_restore_at_);
+  if (fit_frame_until_) until = std::min(until, *fit_frame_until_);
   if (const auto gives_up_at = keys_.GivesUpWaitingAt()) {
     const auto left =
         static_cast<std::int32_t>(*gives_up_at - static_cast<Uint32>(SDL_GetTicks64()));
@@ -338,9 +354,6 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE:
           close_requested_ = true;
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          if (x11_) x11_->NoteKeysHeldUnseen();
-          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           FollowDisplay();
           redraw_ = true;
@@ -357,9 +370,9 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_SYSWMEVENT:
-      if (x11_ && x11_->IsRepeatOfKeyHeldUnseen(*event.syswm.msg)) {
-        keys_.SkipNextPressUntilReleased();
-      }
+      if (!x11_) break;
+      if (x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
+      if (x11_->IsRepeatOfKeyHeldUnseen(*event.syswm.msg)) keys_.SkipNextPressUntilReleased();
       break;
     case SDL_RENDER_DEVICE_RESET:
       ResetTextures();
@@ -369,6 +382,10 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       redraw_ = true;
       break;
     default:
+      // A key down with no X press behind it is SDL's own, for a key held from before.
+      if (event.type == SDL_KEYDOWN && x11_ && !x11_->KeyDownFromAPress()) {
+        keys_.SkipNextPressUntilReleased();
+      }
       keys_.Feed(event);
       break;
   }
@@ -392,6 +409,50 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
     SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_ = true;
   }
+}
+
+// Shown, the window has its frame from the window manager, and the frame too must fit the usable
+// desktop: a title bar off the screen cannot be grabbed. Once the frame is known, or once it is
+// clear there is none.
+void WindowFrontEnd::FitIntoTheDesktop() {
+  if (!fit_frame_until_) return;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  const bool framed = SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+                      top + left + bottom + right > 0;
+  if (!framed && PresentClock::now() < *fit_frame_until_) return;
+  fit_frame_until_.reset();
+  if (!framed || usable_.w <= 0 || usable_.h <= 0) return;
+  const Size room{usable_.w - left - right, usable_.h - top - bottom};
+  const Size size = StartWindowSize(room, options_.scale, options_.integer_scale);
+  TellIfTheScaleIsCut(size, {usable_.w, usable_.h});
+  Size now;
+  SDL_GetWindowSize(window_, &now.width, &now.height);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const int fitted_x = usable_.x + left + (room.width - size.width) / 2;
+  const int fitted_y = usable_.y + top + (room.height - size.height) / 2;
+  if (now != size) {
+    if (x11_ && options_.integer_scale) x11_->KeepShape(size);
+    SDL_SetWindowSize(window_, size.width, size.height);
+  }
+  if (now != size || x != fitted_x || y != fitted_y)
+    SDL_SetWindowPosition(window_, fitted_x, fitted_y);
+}
+
+void WindowFrontEnd::TellIfTheScaleIsCut(Size size, Size usable) {
+  if (options_.scale <= 0 || told_scale_cut_) return;
+  const Size asked = AskedWindowSize(options_.scale, options_.integer_scale);
+  if (size == asked) return;
+  told_scale_cut_ = true;
+  notice_("--scale " + std::to_string(options_.scale) + " asks for a " +
+          std::to_string(asked.width) + "x" + std::to_string(asked.height) +
+          " window, more than the desktop's " + std::to_string(usable.width) + "x" +
+          std::to_string(usable.height) + " holds with the window's frame; it starts at " +
+          std::to_string(size.width) + "x" + std::to_string(size.height));
 }
 
 void WindowFrontEnd::ShowSavedInTitle(const std::string& name) {

@@ -77,6 +77,8 @@ class WindowFrontEnd : public FrontEnd {
   bool PresentWithRenderer(const Screen& screen);
   WakeTime WakeBy(WakeTime wake_by) const;
   bool SleptUntil(WakeTime until);
+  void FitIntoTheDesktop();
+  void TellIfTheScaleIsCut(Size size, Size usable);
 
   Notice notice_;
   Notice report_;
@@ -94,6 +96,9 @@ class WindowFrontEnd : public FrontEnd {
   bool told_no_frame_texture_ = false;
   bool told_lock_failed_ = false;
   std::optional<PresentClock::time_point> title_restore_at_;  // while a saved name is shown
+  SDL_Rect usable_{0, 0, 0, 0};  // the desktop's usable part when the window opened, if known
+  bool told_scale_cut_ = false;
+  std::optional<PresentClock::time_point> fit_frame_until_;  // while the frame is awaited
 
   PresentClock::duration refresh_interval_ = RefreshInterval(0);
   std::optional<PresentClock::time_point> last_present_;

@@ -123,40 +123,6 @@ var narrowfontPage = (function () {
     });
   }
 
-  // The program's module, compiled once for every run: from the one-file page's own copy (base64
-  // of its gzip), else fetched from the server. A failed fetch is not kept, so a reload or the
-  // next run tries again.
-  let compiled = null;
-  function programModule() {
-    compiled ??= compileProgram().catch((error) => {
-      compiled = null;
-      throw error;
-    });
-    return compiled;
-  }
-  async function compileProgram() {
-    if (typeof narrowfontWasmGzip === 'string') {
-      const packed = Uint8Array.from(atob(narrowfontWasmGzip), (c) => c.charCodeAt(0));
-      const bytes = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-      return WebAssembly.compile(await new Response(bytes).arrayBuffer());
-    }
-    let response;
-    try {
-      response = await fetch('narrowfont.wasm');
-    } catch {
-      throw new Error(location.protocol === 'file:'
-        ? 'Opened from the disk, this page cannot load its program file. Open narrowfont.html ' +
-          'instead, which holds everything, or serve this folder with a web server.'
-        : 'The server did not answer. Check the connection and reload the page.');
-    }
-    if (!response.ok) {
-      throw new Error(`The program file narrowfont.wasm is missing on the server (HTTP ` +
-                      `${response.status}). Reload the page; if it stays missing, the site is ` +
-                      'incomplete and only its owner can mend it.');
-    }
-    return WebAssembly.compile(await response.arrayBuffer());
-  }
-
   function cannotStart(error) {
     say('The demonstration could not start.', error.message);
     state.state = 'stopped';
@@ -167,7 +133,7 @@ var narrowfontPage = (function () {
     printErr: (line) => page.writeError(line),
     onAbort: (reason) => page.stopped(String(reason)),
     instantiateWasm(imports, receive) {
-      programModule()
+      narrowfontModule()
         .then((module) => WebAssembly.instantiate(module, imports))
         .then((instance) => receive(instance), cannotStart);
       return {};
@@ -259,7 +225,7 @@ var narrowfontPage = (function () {
     },
   };
 
-  // Once every script of the page has run, the program's among them.
+  // The program starts once every script of the page has run, its own among them.
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start, { once: true });
   } else {

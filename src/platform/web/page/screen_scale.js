@@ -8,8 +8,9 @@
 // pixel wide and others two, which shows as bands of bold and thin letters.
 // With `cellWidth` (the font's 4 pixels), the picture is made as wide as the box allows in steps
 // that give every cell of that many pixels the same whole number of device pixels: then no
-// letter of a line differs from another, not even by a softened edge; a width below the
-// picture's own is kept as it is. Where the size is a whole multiple of the picture, every block
+// letter of a line differs from another, not even by a softened edge. Where such a step would
+// give up more than an eighth of the width (a small box), and below the picture's own width,
+// the width is kept as it is. Where the size is a whole multiple of the picture, every block
 // is exact.
 //
 //   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
@@ -49,43 +50,54 @@ var narrowfontScale = (function () {
   function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
     const step = width / cellWidth;
     let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
-    if (deviceWidth >= width) deviceWidth -= deviceWidth % step;
+    if (deviceWidth >= width && deviceWidth % step <= deviceWidth / 8) {
+      deviceWidth -= deviceWidth % step;
+    }
     return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
   }
 
   function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
     const box = canvas.parentElement;
     const context = canvas.getContext('2d', { alpha: false });
-    let picture = new Uint8ClampedArray(width * height * 4);
+    // Opaque black, as a canvas without alpha starts.
+    let picture = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
     let columns = null;
     let rows = null;
 
-    // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture.
+    // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
+    // inside one block and are copied whole; only those on a block edge are mixed.
     function paint(x0, x1, y0, y1) {
       if (x1 <= x0 || y1 <= y0) return;
       const out = context.createImageData(x1 - x0, y1 - y0);
       const data = out.data;
+      const whole = new Uint32Array(data.buffer);
+      const source = new Uint32Array(picture.buffer);
       let at = 0;
       for (let y = y0; y < y1; ++y) {
-        const top = rows.first[y] * width * 4;
-        const below = rows.first[y] + 1 < height ? top + width * 4 : top;
+        const top = rows.first[y] * width;
+        const below = rows.first[y] + 1 < height ? top + width : top;
         const wy = rows.share[y];
-        for (let x = x0; x < x1; ++x) {
-          const left = columns.first[x] * 4;
-          const right = columns.first[x] + 1 < width ? left + 4 : left;
+        for (let x = x0; x < x1; ++x, ++at) {
+          const left = columns.first[x];
           const wx = columns.share[x];
-          for (let c = 0; c < 3; ++c) {
-            const upper = picture[top + left + c] * wx + picture[top + right + c] * (1 - wx);
-            const lower = picture[below + left + c] * wx + picture[below + right + c] * (1 - wx);
-            data[at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
+          if (wx === 1 && wy === 1) {
+            whole[at] = source[top + left];
+            continue;
           }
-          data[at + 3] = 255;
-          at += 4;
+          const right = left + 1 < width ? left + 1 : left;
+          for (let c = 0; c < 3; ++c) {
+            const upper = picture[4 * (top + left) + c] * wx + picture[4 * (top + right) + c] * (1 - wx);
+            const lower =
+              picture[4 * (below + left) + c] * wx + picture[4 * (below + right) + c] * (1 - wx);
+            data[4 * at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
+          }
+          data[4 * at + 3] = 255;
         }
       }
       context.putImageData(out, x0, y0);
     }
 
+    let shown = false;
     let ratio = 0;  // the device pixel ratio the canvas's CSS size was set for
     function resize(boxWidth, boxHeight) {
       const [deviceWidth, deviceHeight] = fitted(boxWidth, boxHeight, width, aspect, cellWidth);
@@ -100,7 +112,8 @@ var narrowfontScale = (function () {
       canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
       columns = coverage(width, deviceWidth);
       rows = coverage(height, deviceHeight);
-      paint(0, deviceWidth, 0, deviceHeight);
+      // A canvas made anew is black: a picture not yet shown needs no painting.
+      if (shown) paint(0, deviceWidth, 0, deviceHeight);
     }
 
     // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
@@ -163,6 +176,7 @@ var narrowfontScale = (function () {
           y1 = y + 1;
         }
         if (x1 <= x0) return;
+        shown = true;
         picture = new Uint8ClampedArray(rgba);
         const [dx0, dx1] = deviceSpan(columns, x0, x1);
         const [dy0, dy1] = deviceSpan(rows, y0, y1);
