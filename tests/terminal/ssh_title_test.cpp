@@ -3,9 +3,12 @@
 // same while the program runs and after.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,22 @@ bool Accepts(int port) {
       ::connect(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(socket_fd);
   return connected;
+}
+
+// Whether a new pseudo-terminal is in group tty already, as devpts's gid=5 makes it. sshd sets
+// that group on a session's terminal, which only root may do otherwise.
+bool NewTerminalsBelongToTty() {
+  const group* tty = getgrnam("tty");
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (tty == nullptr || controller < 0 || grantpt(controller) != 0) {
+    if (controller >= 0) close(controller);
+    return false;
+  }
+  struct stat status {};
+  const char* name = ptsname(controller);
+  const bool in_tty = name != nullptr && stat(name, &status) == 0 && status.st_gid == tty->gr_gid;
+  close(controller);
+  return in_tty;
 }
 
 class ProgramOverSsh : public ::testing::Test {
@@ -107,6 +126,11 @@ TEST_F(ProgramOverSsh, KeepsThePaneTitle) {
   // The server is not installed for the tests: on a developer's machine it would be a service
   // listening for logins. Where it is there, the test runs.
   if (!std::filesystem::exists("/usr/sbin/sshd")) GTEST_SKIP() << "no sshd (openssh-server)";
+  if (geteuid() != 0 && !NewTerminalsBelongToTty()) {
+    GTEST_SKIP() << "an sshd not started by root cannot give a session a terminal here: a new "
+                    "terminal is not in group tty (devpts mounted without gid=5), and only root "
+                    "may change that";
+  }
   ASSERT_TRUE(StartSshd()) << FileBytes(scratch_ / "sshd.log");
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);

@@ -378,13 +378,14 @@ describe('the page for every visitor', () => {
     }
   });
 
-  test('says what a visitor can do when the program file is missing on the server', async () => {
+  test('says what a visitor can do when the program file is missing, and runs once it is back',
+       async () => {
     const folder = join(work, 'no-module');
     cpSync(webDir, folder, { recursive: true });
     rmSync(join(folder, 'narrowfont.wasm'));
     const copy = await openSite(folder, site);
     try {
-      const page = await copy.open();
+      const page = await copy.open({ frozenAt: momentOf('12:34:56') });
       await waitForState(page, 'stopped');
       assert.deepEqual(await page.evaluate(() => [document.getElementById('status').textContent,
                                                   document.getElementById('detail').textContent]),
@@ -392,6 +393,12 @@ describe('the page for every visitor', () => {
                         'The program file narrowfont.wasm is missing on the server (HTTP 404). ' +
                         'Reload the page; if it stays missing, the site is incomplete and only its ' +
                         'owner can mend it.']);
+      // Once the file is back, Run again starts it without a reload.
+      cpSync(join(webDir, 'narrowfont.wasm'), join(folder, 'narrowfont.wasm'));
+      await page.click('#again');
+      await waitForState(page, 'running');
+      await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+      assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
       await page.close();
     } finally {
       await copy.close();

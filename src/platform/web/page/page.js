@@ -123,8 +123,10 @@ var narrowfontPage = (function () {
     });
   }
 
+  // Run again fetches the module anew: the server may be back.
   function cannotStart(error) {
     say('The demonstration could not start.', error.message);
+    againButton.hidden = false;
     state.state = 'stopped';
   }
 
