@@ -177,9 +177,14 @@ bool TerminalInX::Start(const TerminalCommand& command,
                         {"XDG_DATA_HOME", (scratch_ / "data").native()},
                         {"XDG_STATE_HOME", (scratch_ / "state").native()},
                         {"XDG_RUNTIME_DIR", (scratch_ / "run").native()}};
+  // A UTF-8 locale, whatever the run's (a CI job's is often unset, the C locale): xterm in the C
+  // locale takes the bytes of a block character for Latin-1, some of them C1 controls that
+  // protect cells from erasing, so the picture's black surround could not be drawn.
+  launch.environment.emplace_back("LANG", "C.UTF-8");
   launch.environment.insert(launch.environment.end(), command.environment.begin(),
                             command.environment.end());
-  launch.unset = {"COLORTERM", "TMUX", "STY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"};
+  launch.unset = {"COLORTERM",       "TMUX",   "STY",     "DBUS_SESSION_BUS_ADDRESS",
+                  "WAYLAND_DISPLAY", "LC_ALL", "LC_CTYPE"};
   launch.output = scratch_ / "terminal.log";
   const std::set<Window> before = x_->TopLevelWindows();
   terminal_ = std::make_unique<ChildProcess>(launch);
