@@ -109,12 +109,13 @@ package: fonts
 	@scripts/install-deps.sh package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
-# The package's run in an X server takes the test harness's starter from the test tree.
+# The package's run in an X server takes the test harness's starter from the test tree. Like the
+# suites, it may leave no process and no temporary file behind.
 test-package: package
 	@scripts/install-deps.sh build test
 	@cmake --preset test $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset test -j $(JOBS) --target private_x_server
-	@scripts/test-package.sh $(BUILD_DIR)
+	@scripts/leave-nothing.sh scripts/test-package.sh $(BUILD_DIR)
 
 clean:
 	rm -rf --one-file-system $(BUILD_DIR) $(TEST_BUILD_DIR) build-sanitized build-memcheck \

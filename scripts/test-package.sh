@@ -73,7 +73,9 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 deb=$build/narrowfont_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $deb; run make package first"
 
-work=$(mktemp -d /tmp/narrowfont-test-package.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-test-package.XXXXXX")
+# lintian leaves its ELF caches in the temporary directory; in the work folder they go with it.
+lintian() { TMPDIR=$work command lintian "$@"; }
 jail=
 xvfb_pid=
 program_pid=
@@ -315,7 +317,9 @@ for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sour
 done
 step "apt-get install ./$(basename "$deb") in it"
 cp "$deb" "$jail/tmp/"
-in_jail() { DEBIAN_FRONTEND=noninteractive chroot "$jail" "$@"; }
+# This run's temporary directory is not in the new system.
+jailed() { env -u TMPDIR chroot "$jail" "$@"; }
+in_jail() { DEBIAN_FRONTEND=noninteractive jailed "$@"; }
 in_jail apt-get update -qq >"$work/apt.log" 2>&1 || fail "apt-get update: $(tail -n3 "$work/apt.log")"
 in_jail apt-get install -y -qq "./tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
   fail "apt-get install: $(tail -n5 "$work/apt.log")"
@@ -343,9 +347,10 @@ else
     fail "setfont does not find the console font by name: $setfont_report"
 fi
 step "running the installed program"
-check_command_line chroot "$jail" /usr/bin/narrowfont
-# The X server's abstract socket reaches into the chroot; no mount is needed.
-run_in_x chroot "$jail" /usr/bin/narrowfont
+check_command_line jailed /usr/bin/narrowfont
+# The X server's abstract socket reaches into the chroot; no mount is needed. Not through jailed:
+# the window is found by the program's process id, which a function's subshell would not be.
+run_in_x env -u TMPDIR chroot "$jail" /usr/bin/narrowfont
 in_jail apt-get purge -y -qq narrowfont >>"$work/apt.log" 2>&1 || fail "apt-get purge: $(tail -n3 "$work/apt.log")"
 [[ ! -e $jail/usr/bin/narrowfont && ! -e $jail/usr/share/doc/narrowfont ]] || fail "removing left files behind"
 ! grep -qs narrowfont "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir still lists the X11 font after removal"
