@@ -24,7 +24,8 @@ const windowShare = windowShareText ? Number(windowShareText) : null;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
 const ms = (value) => `${value.toFixed(1)} ms`;
-const percent = (share) => `${(share * 100).toFixed(1)}%`;
+// Two decimals: an idle browser takes well under one per cent of a core.
+const percent = (share) => `${(share * 100).toFixed(2)}%`;
 const ratio = (a, b) => (b > 0 ? `${(a / b).toFixed(2)}x` : '-');
 const verdict = (ok) => (ok ? 'ok' : 'MISSED');
 const rows = [];
@@ -41,28 +42,40 @@ if (haveBlackScreen) {
 const server = await serveFolder(site);
 const browser = await launchBrowser();
 
-// CPU seconds (user + system) of the browser and every process it started, from /proc.
+// CPU seconds of the browser and every process it started, to the nanosecond: the sum of each
+// thread's run time (/proc/PID/task/TID/schedstat). /proc/PID/stat counts in ticks of 10 ms per
+// process, as coarse as the whole idle second being measured; threads that end within the window
+// are not counted, which a browser at rest rarely has.
 function browserCpuSeconds() {
   const root = browser.process().pid;
-  const stats = new Map();
+  const processes = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(entry), { parent: Number(fields[1]),
-                                 ticks: Number(fields[11]) + Number(fields[12]) });
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      processes.set(Number(entry), { parent, threads: readdirSync(`/proc/${entry}/task`) });
     } catch {
       // gone meanwhile
     }
   }
   const inTree = (pid) => {
-    for (let p = pid; p > 1; p = stats.get(p)?.parent ?? 0) if (p === root) return true;
+    for (let p = pid; p > 1; p = processes.get(p)?.parent ?? 0) if (p === root) return true;
     return false;
   };
-  let ticks = 0;
-  for (const [pid, { ticks: t }] of stats) if (inTree(pid)) ticks += t;
-  return ticks / 100;  // USER_HZ
+  let nanoseconds = 0;
+  for (const [pid, { threads }] of processes) {
+    if (!inTree(pid)) continue;
+    for (const thread of threads) {
+      try {
+        nanoseconds += Number(readFileSync(`/proc/${pid}/task/${thread}/schedstat`, 'utf8')
+          .split(' ')[0]);
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return nanoseconds / 1e9;
 }
 
 async function firstFrameMs(path) {
@@ -75,12 +88,16 @@ async function firstFrameMs(path) {
   return at;
 }
 
-async function cpuShare(path, seconds) {
+// The browser's share of one core while the page rests: measured from `settle` seconds after its
+// first frame, when the page's start (the module's compilation and its optimisation in the
+// background, the type tester's sample), the previous page's closing and the browser's spare
+// renderer for the next page are over, for `seconds`.
+async function cpuShare(path, settle, seconds) {
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 720 });
   await page.goto(server.url + path);
   await page.waitForFunction(() => performance.getEntriesByName('narrowfont-first-frame').length);
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await new Promise((resolve) => setTimeout(resolve, settle * 1000));
   const cpu = browserCpuSeconds();
   const wall = performance.now();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
@@ -120,12 +137,13 @@ try {
   row('Web page: navigation to first frame', ms(a), `bare black canvas: ${ms(b)}`, ratio(a, b),
       '<= 1.5x', verdict(a / b <= 1.5) + black);
 
-  // Alternated, so that neither always runs while the machine is busier.
-  const seconds = 5;
+  // Alternated, so that neither always runs while the machine is busier; the median of five
+  // rounds, as a round now and then catches the browser's own work (its user interface's
+  // renderer, a component's timer) of a few milliseconds, as much as the idle page's second.
   const shares = { page: [], bare: [] };
-  for (let i = 0; i < 3; ++i) {
+  for (let i = 0; i < 5; ++i) {
     for (const who of i % 2 ? ['bare', 'page'] : ['page', 'bare']) {
-      shares[who].push(await cpuShare(who === 'page' ? '' : 'bare.html', seconds));
+      shares[who].push(await cpuShare(who === 'page' ? '' : 'bare.html', 2, 8));
     }
   }
   const running = median(shares.page);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/front_end.h"
@@ -30,8 +31,9 @@ EM_JS(void, PageEnterGraphics, (const std::uint8_t* palette_rgb, int colours), {
   narrowfontPage.enterGraphics(HEAPU8.slice(palette_rgb, palette_rgb + 3 * colours));
 });
 EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
-EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes), {
-  narrowfontPage.present(HEAPU8, rgba, attributes);
+EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes, int left,
+                         int top, int right, int bottom), {
+  narrowfontPage.present(HEAPU8, rgba, attributes, [left, right, top, bottom]);
 });
 EM_ASYNC_JS(void, PagePause, (double milliseconds), { await narrowfontPage.pause(milliseconds); });
 EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
@@ -69,24 +71,71 @@ constexpr std::array<std::uint32_t, 16> kCanvasColours = [] {
   return colours;
 }();
 
-void WriteCanvasFrame(const Screen& screen, std::uint32_t* pixels) {
-  for (const std::uint8_t attribute : screen.pixels) *pixels++ = kCanvasColours[attribute & 0x0F];
+// Pixels [left, right) x [top, bottom) of the frame, where the frame differs from what the canvas
+// shows; empty (right == 0) where nothing does.
+struct Changed {
+  int left = kScreenWidth;
+  int top = kScreenHeight;
+  int right = 0;
+  int bottom = 0;
+};
+
+// Eight pixels at a time: the program's idle second compares the whole frame for its few digits.
+bool SameEight(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint64_t left = 0;
+  std::uint64_t right = 0;
+  std::memcpy(&left, a, sizeof left);
+  std::memcpy(&right, b, sizeof right);
+  return left == right;
+}
+
+Changed ChangedPixels(const std::uint8_t* now, const std::uint8_t* shown) {
+  static_assert(kScreenWidth % 8 == 0, "rows are compared eight pixels at a time");
+  Changed changed;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const std::uint8_t* from = now + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    const std::uint8_t* was = shown + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    int left = 0;
+    while (left < kScreenWidth && SameEight(from + left, was + left)) left += 8;
+    if (left == kScreenWidth) continue;
+    while (from[left] == was[left]) ++left;
+    int right = kScreenWidth;
+    while (SameEight(from + right - 8, was + right - 8)) right -= 8;
+    while (from[right - 1] == was[right - 1]) --right;
+    changed.left = std::min(changed.left, left);
+    changed.right = std::max(changed.right, right);
+    changed.top = std::min(changed.top, y);
+    changed.bottom = y + 1;
+  }
+  return changed;
+}
+
+void WriteCanvasPixels(const Screen& screen, const Changed& box, std::uint32_t* pixels) {
+  for (int y = box.top; y < box.bottom; ++y) {
+    const auto row = static_cast<std::size_t>(y) * kScreenWidth;
+    for (int x = box.left; x < box.right; ++x) {
+      pixels[row + x] = kCanvasColours[screen.pixels[row + x] & 0x0F];
+    }
+  }
 }
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
+WebFrontEnd::WebFrontEnd()
+    : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight), shown_(pixels_.size()) {}
 
 void WebFrontEnd::EnterGraphics() {
   if (PageReady() == 0) throw NoDisplay("the page has no screen canvas");
   PageEnterGraphics(&kEgaPalette[0].red, static_cast<int>(kEgaPalette.size()));
   graphics_ = true;
+  canvas_known_ = false;
 }
 
 void WebFrontEnd::LeaveGraphics() {
   if (!graphics_) return;
   graphics_ = false;
   PageLeaveGraphics();
+  canvas_known_ = false;
 }
 
 bool WebFrontEnd::ShowFrame(const Screen& screen, bool changed) {
@@ -125,9 +174,20 @@ void WebFrontEnd::ShowEnd(const Screen& screen, int status) {
   PageShowEnd(status);
 }
 
+// Only what differs from the canvas is converted and repainted: a second of the clock is a few
+// digits, not the whole frame, and the page need not look for them itself.
 void WebFrontEnd::Present(const Screen& screen) {
-  WriteCanvasFrame(screen, pixels_.data());
-  PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data());
+  const Changed box = canvas_known_ ? ChangedPixels(screen.pixels.data(), shown_.data())
+                                    : Changed{0, 0, kScreenWidth, kScreenHeight};
+  WriteCanvasPixels(screen, box, pixels_.data());
+  for (int y = box.top; y < box.bottom; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+    std::copy(screen.pixels.begin() + row + box.left, screen.pixels.begin() + row + box.right,
+              shown_.begin() + row + box.left);
+  }
+  canvas_known_ = true;
+  PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data(), box.left,
+              box.top, box.right, box.bottom);
 }
 
 }  // namespace narrowfont

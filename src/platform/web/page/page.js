@@ -176,10 +176,11 @@ var narrowfontPage = (function () {
       saveButton.disabled = true;
       view.show(black);
     },
-    present(memory, rgba, frameAttributes) {
+    // `changed`: the pixels that differ from the frame presented before, [x0, x1, y0, y1].
+    present(memory, rgba, frameAttributes, changed) {
       heap = memory;
       attributes = frameAttributes;
-      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4));
+      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed);
       if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
       state.frames = framesShown;
     },

@@ -15,6 +15,7 @@
 //
 //   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
+//   view.show(rgba, [x0, x1, y0, y1])  // the same where only those pixels can have changed
 //   view.detach()           // stops following the box, before a picture of another size or
 //                           // shape is attached to the same canvas
 var narrowfontScale = (function () {
@@ -153,31 +154,43 @@ var narrowfontScale = (function () {
     };
     watchRatio();
 
+    // The picture pixels where `rgba` differs from the picture shown, as show takes them.
+    function differences(rgba) {
+      const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+      const last = new Uint32Array(picture.buffer);
+      let x0 = width;
+      let x1 = 0;
+      let y0 = height;
+      let y1 = 0;
+      for (let y = 0; y < height; ++y) {
+        const row = y * width;
+        let x = 0;
+        while (x < width && next[row + x] === last[row + x]) ++x;
+        if (x === width) continue;
+        let end = width;
+        while (next[row + end - 1] === last[row + end - 1]) --end;
+        x0 = Math.min(x0, x);
+        x1 = Math.max(x1, end);
+        y0 = Math.min(y0, y);
+        y1 = y + 1;
+      }
+      return [x0, x1, y0, y1];
+    }
+
     return {
       // Repaints only the device pixels of the picture pixels that changed: a clock's second
-      // costs its few digits, not the whole screen.
-      show(rgba) {
+      // costs its few digits, not the whole screen. A caller that knows what changed gives it,
+      // as [x0, x1, y0, y1] (picture pixels, ends excluded), and the picture is not searched;
+      // pixels outside it must be as last shown.
+      show(rgba, changed = differences(rgba)) {
+        const [x0, x1, y0, y1] = changed;
+        if (x1 <= x0 || y1 <= y0) return;
+        shown = true;
         const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
         const last = new Uint32Array(picture.buffer);
-        let x0 = width;
-        let x1 = 0;
-        let y0 = height;
-        let y1 = 0;
-        for (let y = 0; y < height; ++y) {
-          const row = y * width;
-          let x = 0;
-          while (x < width && next[row + x] === last[row + x]) ++x;
-          if (x === width) continue;
-          let end = width;
-          while (next[row + end - 1] === last[row + end - 1]) --end;
-          x0 = Math.min(x0, x);
-          x1 = Math.max(x1, end);
-          y0 = Math.min(y0, y);
-          y1 = y + 1;
+        for (let row = y0 * width; row < y1 * width; row += width) {
+          last.set(next.subarray(row + x0, row + x1), row + x0);
         }
-        if (x1 <= x0) return;
-        shown = true;
-        picture = new Uint8ClampedArray(rgba);
         const [dx0, dx1] = deviceSpan(columns, x0, x1);
         const [dy0, dy1] = deviceSpan(rows, y0, y1);
         paint(dx0, dx1, dy0, dy1);
