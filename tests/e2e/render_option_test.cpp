@@ -13,10 +13,10 @@
 #include <fstream>
 #include <ostream>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 #include "support/font_sample_cases.h"
 #include "support/png_frame.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 
@@ -134,6 +134,7 @@ TEST_F(RenderOption, RefusesWithOneLineAndLeavesFilesAlone) {
       {{"--render", "x", "link.png"}, 1},
       {{"--render", "x", "no/such/dir.png"}, 1},
       {{"--render-file", "missing.txt", "new.png"}, 1},
+      {{"--render-file", ".", "new.png"}, 1},  // a directory, which cannot be read
       {{"--render", "x", "new.png", "--pitch", "3"}, 2},
       {{"--render", "x", "new.png", "--paper", "16"}, 2},
       {{"--render", "", "new.png"}, 2},
