@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { inflateSync } from 'node:zlib';
+import { PNG } from 'pngjs';
 
 import { launchBrowser } from '../web/browser.mjs';
 
@@ -56,50 +56,12 @@ function readBdf(path) {
   return glyphs;
 }
 
-// The grey level (0 black .. 255 white) of each pixel of an 8-bit RGB or RGBA PNG.
+// The grey level (0 black .. 255 white) of each pixel of a screenshot.
 function decodePng(bytes) {
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const data = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('ascii', at + 4, at + 8);
-    const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'an 8-bit PNG');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      assert.ok(channels && body[12] === 0, 'an RGB or RGBA PNG, not interlaced');
-    } else if (type === 'IDAT') data.push(body);
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    for (let x = 0; x < stride; ++x) {
-      const value = raw[y * (stride + 1) + 1 + x];
-      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      let predictor = 0;
-      if (filter === 1) predictor = left;
-      else if (filter === 2) predictor = up;
-      else if (filter === 3) predictor = (left + up) >> 1;
-      else if (filter === 4) {
-        const estimate = left + up - upLeft;
-        const [a, b, c] = [left, up, upLeft].map((v) => Math.abs(estimate - v));
-        predictor = a <= b && a <= c ? left : b <= c ? up : upLeft;
-      }
-      pixels[y * stride + x] = (value + predictor) & 0xff;
-    }
-  }
+  const { width, height, data } = PNG.sync.read(bytes);
   const grey = (x, y) => {
-    const at = y * stride + x * channels;
-    return Math.min(pixels[at], pixels[at + 1], pixels[at + 2]);
+    const at = 4 * (y * width + x);
+    return Math.min(data[at], data[at + 1], data[at + 2]);
   };
   return { width, height, grey };
 }

@@ -76,6 +76,38 @@ TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   EXPECT_EQ(escape->key->key, PcKey::kEscape);
 }
 
+// Bytes that are no UTF-8 (a Latin-1 terminal's letters, a surrogate) are one replacement each,
+// and the keys typed after them still come; a character split across reads waits for its rest.
+TEST(TerminalInputTest, BytesThatAreNoUtf8LoseNoKeysAfterThem) {
+  struct Case {
+    std::string bytes;
+    std::u32string typed;
+  };
+  for (const Case& c :
+       {Case{"\xe9"
+             "ab",
+             U"\uFFFDab"},
+        Case{"\xed\xa0\x80x", U"\uFFFD\uFFFD\uFFFDx"}, Case{"\xe0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},
+        Case{"\x1b\xe9z", U"\uFFFDz"}}) {
+    TerminalInput input;
+    input.Feed(c.bytes);
+    std::u32string typed;
+    while (const auto token = input.Next(false)) {
+      ASSERT_TRUE(token->key.has_value()) << c.bytes;
+      typed += token->key->typed;
+    }
+    EXPECT_EQ(typed, c.typed) << c.bytes;
+  }
+
+  TerminalInput input;
+  input.Feed("\xc3");
+  EXPECT_FALSE(input.Next(true).has_value());
+  input.Feed("\xa4");
+  const auto umlaut = input.Next(true);
+  ASSERT_TRUE(umlaut && umlaut->key);
+  EXPECT_EQ(umlaut->key->typed, U'\u00E4');
+}
+
 // The answers to the program's questions are never keys, even when they come late, amid keys.
 TEST(TerminalInputTest, AnswersAreRepliesAndNoteWhatTheTerminalHas) {
   TerminalInput input;

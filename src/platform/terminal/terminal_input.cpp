@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace narrowfont {
 namespace {
 
@@ -185,26 +187,6 @@ TerminalToken CsiToken(std::string_view parameters, char final) {
   return KeyToken(Key(KeyNamed(kLetterKeys, final), modifier));
 }
 
-// The length of a UTF-8 sequence by its first byte; 1 for a stray byte, which stands as itself.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
-char32_t Utf8Value(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1) return lead < 0x80 ? lead : U'\uFFFD';
-  char32_t value = lead & (0x7F >> bytes.size());
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return U'\uFFFD';
-    value = value << 6 | (next & 0x3F);
-  }
-  return value;
-}
-
 }  // namespace
 
 std::optional<TerminalToken> TerminalInput::SkipPaste(bool more_may_follow) {
@@ -240,12 +222,12 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
   };
 
   if (in[0] != kEsc) {
-    const std::size_t length = Utf8Length(static_cast<unsigned char>(in[0]));
-    if (in.size() < length) {
+    const Utf8Character typed = FirstUtf8Character(in);
+    if (typed.cut_off) {
       if (more_may_follow) return std::nullopt;
       return take(in.size(), KeyToken(TypedKey(U'\uFFFD')));
     }
-    return take(length, KeyToken(CharacterKey(Utf8Value(in.substr(0, length)), false)));
+    return take(typed.length, KeyToken(CharacterKey(typed.character, false)));
   }
 
   if (in.size() == 1) {
@@ -325,12 +307,12 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
   }
   if (kind == kEsc) return take(1, KeyToken(Key(PcKey::kEscape)));
   // Alt with a character: Esc before it.
-  const std::size_t length = Utf8Length(static_cast<unsigned char>(kind));
-  if (in.size() < 1 + length) {
+  const Utf8Character typed = FirstUtf8Character(in.substr(1));
+  if (typed.cut_off) {
     if (more_may_follow) return std::nullopt;
     return take(in.size(), KeyToken(Key(PcKey::kEscape)));
   }
-  return take(1 + length, KeyToken(CharacterKey(Utf8Value(in.substr(1, length)), true)));
+  return take(1 + typed.length, KeyToken(CharacterKey(typed.character, true)));
 }
 
 }  // namespace narrowfont

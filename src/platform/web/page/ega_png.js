@@ -104,5 +104,15 @@ var narrowfontPng = (function () {
     return file;
   }
 
-  return { encode };
+  // Hands the file to the browser as a download. The address outlives the click a while: some
+  // browsers read it only after the click's handler has returned.
+  function download(png, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  return { encode, download };
 })();

@@ -96,12 +96,9 @@ var narrowfontPage = (function () {
         'Press Save PNG again to try once more.';
       return;
     }
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
-    link.download = 'narrowfont_' + String(++saved).padStart(4, '0') + '.png';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    detail.textContent = `Saved as ${link.download}.`;
+    const name = 'narrowfont_' + String(++saved).padStart(4, '0') + '.png';
+    narrowfontPng.download(png, name);
+    detail.textContent = `Saved as ${name}.`;
   }
   saveButton.addEventListener('click', (event) => {
     save();

@@ -1,8 +1,8 @@
 'use strict';
 // "Try the font": the visitor's own text in the font, drawn by the program itself
 // (narrowfont_draw_sample, the font sample that --render writes) on a canvas of its own, shown
-// as the demonstration's screen is (screen_scale.js), saved as the indexed PNG the desktop writes. The program calls back for the
-// text and with the picture as `narrowfontTryFont`.
+// as the demonstration's screen is (screen_scale.js), saved as the indexed PNG the desktop
+// writes. The program calls back for the text and with the picture as `narrowfontTryFont`.
 var narrowfontTryFont = (function () {
   const colourNames = [
     'black', 'blue', 'green', 'cyan', 'red', 'magenta', 'brown', 'light grey',
@@ -90,13 +90,17 @@ var narrowfontTryFont = (function () {
 
   saveButton.addEventListener('click', async () => {
     if (!shown) return;
-    const png = await narrowfontPng.encode(shown.pixels, shown.width, shown.height, shown.palette,
-                                           monitorChoice.checked);
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
-    link.download = 'narrowfont-sample.png';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    let png;
+    try {
+      png = await narrowfontPng.encode(shown.pixels, shown.width, shown.height, shown.palette,
+                                       monitorChoice.checked);
+    } catch (error) {
+      // The compressor is fetched at the first save; the server may be gone meanwhile.
+      statusLine.textContent = `The sample could not be saved: ${error.message}. ` +
+        'Press Save PNG again to try once more.';
+      return;
+    }
+    narrowfontPng.download(png, 'narrowfont-sample.png');
   });
 
   // Drawn once the program's module is there and the demonstration's first frame is on the
