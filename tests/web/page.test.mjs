@@ -335,6 +335,53 @@ describe('the page for every visitor', () => {
     await page.close();
   });
 
+  // Every control Tab reaches, the demonstration's and the type tester's, shows a ring of at
+  // least 2 CSS pixels that stands out on the black page (3:1, as for any control's edge).
+  test('shows where the focus is on every control the keyboard reaches', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    const ring = () => page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      const [r, g, b] = style.outlineColor.match(/[\d.]+/g).map(Number).map((c) => {
+        const v = c / 255;
+        return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+      });
+      const luminance = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      return { name: `${element.tagName} ${element.id || element.textContent.trim()}`,
+               style: style.outlineStyle, width: parseFloat(style.outlineWidth),
+               contrast: (luminance + 0.05) / 0.05 };
+    });
+    // Up to the page's last control: past it the focus leaves the page for the browser's own.
+    const seen = [];
+    for (let i = 0; i < 40; ++i) {
+      await page.keyboard.press('Tab');
+      const shown = await ring();
+      if (seen.some((s) => s.name === shown.name) || shown.name.startsWith('BODY')) break;
+      seen.push(shown);
+      const last = '#font-files li:last-child a';
+      if (await page.evaluate((l) => document.activeElement === document.querySelector(l), last)) break;
+    }
+    // Ended from the keyboard, the focus goes to Run again.
+    await page.$eval('#screen', (canvas) => canvas.focus());
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    assert.equal(await focused(page), 'again');
+    seen.push(await ring());
+    const names = seen.map((s) => s.name);
+    for (const control of ['CANVAS screen', 'BUTTON save', 'TEXTAREA sample-text',
+                           'SELECT sample-pitch', 'BUTTON sample-save', 'A narrowfont.ttf',
+                           'BUTTON again']) {
+      assert.ok(names.includes(control), `${control} among ${names.join(', ')}`);
+    }
+    for (const shown of seen) {
+      assert.ok(shown.style === 'solid' && shown.width >= 2 && shown.contrast >= 3,
+                `${shown.name}: ${shown.style} ${shown.width}px, contrast ${shown.contrast.toFixed(1)}`);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('Run again runs it again, on the same page', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');

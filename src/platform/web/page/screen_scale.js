@@ -65,18 +65,27 @@ var narrowfontScale = (function () {
     let rows = null;
 
     // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
-    // inside one block and are copied whole; only those on a block edge are mixed.
+    // inside one block and are copied whole; only those on a block edge are mixed. A device row
+    // that shows the same picture row whole as the row above it is that row again, copied.
     function paint(x0, x1, y0, y1) {
       if (x1 <= x0 || y1 <= y0) return;
       const out = context.createImageData(x1 - x0, y1 - y0);
       const data = out.data;
       const whole = new Uint32Array(data.buffer);
       const source = new Uint32Array(picture.buffer);
+      const across = x1 - x0;
+      let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
       let at = 0;
       for (let y = y0; y < y1; ++y) {
+        const wy = rows.share[y];
+        if (wy === 1 && rows.first[y] === wholeRowAbove) {
+          whole.copyWithin(at, at - across, at);
+          at += across;
+          continue;
+        }
+        wholeRowAbove = wy === 1 ? rows.first[y] : -1;
         const top = rows.first[y] * width;
         const below = rows.first[y] + 1 < height ? top + width : top;
-        const wy = rows.share[y];
         for (let x = x0; x < x1; ++x, ++at) {
           const left = columns.first[x];
           const wx = columns.share[x];
