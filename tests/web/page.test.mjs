@@ -443,6 +443,38 @@ describe('the page for every visitor', () => {
     await page.close();
   });
 
+  // Where the browser hands PrintScreen to the page, it saves as Ctrl+S does, and so does its
+  // release alone, which is all some systems hand over; neither ends the demonstration.
+  test('PrintScreen saves the exact PNG, its press or its release alone, and does not end it',
+       async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    // WebDriver has no PrintScreen key: in Firefox the page gets the browser's events for it
+    // from a script.
+    const printScreen = async (...types) => {
+      if (site.browser.engine === 'chromium') {
+        for (const type of types) await page.keyboard[type]('PrintScreen');
+        return;
+      }
+      await page.evaluate((types) => {
+        for (const type of types) {
+          const event = { key: 'PrintScreen', code: 'PrintScreen', bubbles: true, cancelable: true };
+          document.activeElement.dispatchEvent(new KeyboardEvent(`key${type}`, event));
+        }
+      }, types);
+    };
+    await printScreen('down', 'up');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
+    await sleep(300);
+    assert.ok(!existsSync(join(site.browser.downloads, 'narrowfont_0002.png')), 'saved once');
+    await printScreen('up');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0002.png')).equals(expectedPng('12:34:56')));
+    await sleep(300);
+    assert.equal(await pageState(page), 'running');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('Run again runs it again, on the same page', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
