@@ -1,7 +1,5 @@
 #include "e2e/program_without_display.h"
 
-#include <stdlib.h>
-
 #include <chrono>
 
 #include "e2e/program_in_x_server.h"
@@ -10,17 +8,6 @@
 namespace narrowfont::testing {
 
 namespace fs = std::filesystem;
-
-void ProgramWithoutDisplay::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "narrowfont-run-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-  scratch_ = pattern;
-}
-
-void ProgramWithoutDisplay::TearDown() {
-  std::error_code ignored;
-  if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
-}
 
 ProgramWithoutDisplay::Ended ProgramWithoutDisplay::Run(
     const std::vector<std::string>& arguments,

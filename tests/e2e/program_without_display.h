@@ -7,15 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace narrowfont::testing {
 
 // The program run to its end as a script runs it, with no display to be found anywhere, in a
 // fresh working directory of the test's own that is removed afterwards.
 class ProgramWithoutDisplay : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   struct Ended {
     int status = -1;  // the wait status; -1 when it did not end within 10 s
     std::string output;
@@ -27,7 +26,8 @@ class ProgramWithoutDisplay : public ::testing::Test {
             const std::vector<std::pair<std::string, std::string>>& environment = {},
             const std::filesystem::path& output = {});
 
-  std::filesystem::path scratch_;
+  const ScratchFolder folder_{"run"};
+  const std::filesystem::path scratch_ = folder_.path();
 };
 
 }  // namespace narrowfont::testing
