@@ -482,9 +482,11 @@ describe('the page for every visitor', () => {
     await waitForState(page, 'ended');
     assert.equal(await focused(page), 'again');
     const loads = await page.evaluate(() => performance.getEntriesByType('navigation').length);
-    await page.click('#again');
+    // Pressed from the keyboard, where the focus already is; the keys then belong to the new run.
+    await page.keyboard.press('Enter');
     await waitForState(page, 'running');
     await page.waitForFunction(() => document.getElementById('again').hidden);
+    assert.equal(await focused(page), 'screen');
     await sleep(200);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
     assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation').length), loads);
