@@ -72,9 +72,10 @@ test:
 	@scripts/leave-nothing.sh ctest --preset test -j $(JOBS)
 
 # Everything but the tests that run real graphics libraries (an X server, SDL's video code), whose
-# leaks and faults are not ours to check: the sanitized test preset leaves them out.
+# leaks and faults are not ours to check: the sanitized test preset leaves them out. The font files'
+# readers (the font checker, Pango, the console in a virtual machine) are not among those.
 test-sanitized:
-	@scripts/install-deps.sh build test fonts
+	@scripts/install-deps.sh build test fonts fonts-test
 	$(call build_preset,sanitized)
 	@scripts/leave-nothing.sh ctest --preset sanitized -j $(JOBS)
 

@@ -336,7 +336,8 @@ if [[ $have_window -eq 1 ]] && start_xvfb; then
   wait_row "CPU share of one core while the clock runs" cpu 0.05
   wait_row "Key press to exit" exit "$refresh_ms"
   wait_row "New second to window, median" lag "$refresh_ms"
-  # The web page's goal: the idle window's share of one core, on all cores.
+  # Shown beside the web page's CPU (its goal is the bare page's): the idle window's share of one
+  # core, on all cores.
   window_cpu=$(field cpu_share <"$work/wait.all.idle.clock" 2>/dev/null | median)
 
   # ---- idle like a classic X clock --------------------------------------------------------

@@ -1,9 +1,10 @@
 #include "demo/render_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "font/load_font.h"
@@ -16,12 +17,27 @@ namespace {
 
 constexpr int kFailureStatus = 1;
 
+// The whole file, or nothing with errno set. Plain reads: a stream would throw, or stop
+// without a word, where the read itself fails (a directory, an I/O error).
 std::optional<std::string> ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return text;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error_number = errno;
+      close(descriptor);
+      if (got < 0) {
+        errno = error_number;
+        return std::nullopt;
+      }
+      return text;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
 }  // namespace
@@ -29,12 +45,8 @@ std::optional<std::string> ReadTextFile(const std::string& path) {
 RenderOutcome RenderSample(const SampleRequest& request) {
   std::string text = request.text;
   if (request.text_is_a_file) {
-    errno = 0;
     auto read = ReadTextFile(request.text);
-    if (!read) {
-      return {kFailureStatus, "cannot read " + request.text + ": " +
-                                  (errno != 0 ? std::strerror(errno) : "read error")};
-    }
+    if (!read) return {kFailureStatus, "cannot read " + request.text + ": " + std::strerror(errno)};
     text = std::move(*read);
   }
   LoadFont();

@@ -11,6 +11,7 @@
 #include "e2e/fault_fixture.h"
 #include "e2e/headless_frame.h"
 #include "e2e/window_picture.h"
+#include "support/scratch_folder.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -59,10 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Megabytes, AddressSpaceLimit,
                          [](const auto& info) { return std::to_string(info.param) + "MB"; });
 
 TEST(AddressSpaceTooSmall, SaysSoInOneLineAndEndsWithStatus1) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "narrowfont-space-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-  const std::filesystem::path scratch = pattern;
+  const ScratchFolder folder("space");
+  const std::filesystem::path& scratch = folder.path();
   {
     VirtualXServer server(scratch / "xvfb.log", kFaultDisplays);
     ASSERT_TRUE(server.ready()) << FileBytes(scratch / "xvfb.log");
@@ -85,8 +84,6 @@ TEST(AddressSpaceTooSmall, SaysSoInOneLineAndEndsWithStatus1) {
     EXPECT_NE(lines[0].find("ulimit -v"), std::string::npos) << lines[0];
     EXPECT_TRUE(CoreFiles(scratch).empty());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace

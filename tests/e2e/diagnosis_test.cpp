@@ -14,6 +14,7 @@
 
 #include "e2e/fault_fixture.h"
 #include "platform/window/display_diagnosis.h"
+#include "support/scratch_folder.h"
 
 // Xlib's macros (None, Bool, Status) would clash with GoogleTest's names above.
 #include <X11/Xlib.h>
@@ -29,17 +30,9 @@ constexpr int kSignalStatusBase = 128;
 class Scratch : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "narrowfont-diagnosis-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-    scratch_ = pattern;
     // A runtime directory where no compositor lives: libwayland stays quiet there.
     std::filesystem::create_directory(scratch_ / "runtime");
     std::filesystem::permissions(scratch_ / "runtime", std::filesystem::perms::owner_all);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
   }
 
   Launch ProgramLaunch(const VirtualXServer& server) const {
@@ -55,7 +48,8 @@ class Scratch : public ::testing::Test {
     return launch;
   }
 
-  std::filesystem::path scratch_;
+  const ScratchFolder folder_{"diagnosis"};
+  const std::filesystem::path scratch_ = folder_.path();
 };
 
 struct Trouble {
@@ -198,10 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WindowlessDriver, ::testing::Values("dummy", "
 // An X server with no monitor switched on opens, but SDL finds no screen on it and says "No
 // available displays". (Xvfb's monitor cannot be switched off, so SDL's words stand in.)
 TEST(NoMonitorSwitchedOn, TheLineSaysSoAndAsksForNoDisplay) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "narrowfont-diagnosis-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-  const std::filesystem::path scratch = pattern;
+  const ScratchFolder folder("diagnosis");
+  const std::filesystem::path& scratch = folder.path();
   {
     VirtualXServer server(scratch / "xvfb.log", kFaultDisplays);
     ASSERT_TRUE(server.ready()) << FileBytes(scratch / "xvfb.log");
@@ -219,8 +211,6 @@ TEST(NoMonitorSwitchedOn, TheLineSaysSoAndAsksForNoDisplay) {
         << line;
     EXPECT_EQ(line.find("set one of them"), std::string::npos) << line;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace

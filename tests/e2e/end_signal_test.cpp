@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/fault_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -132,10 +133,8 @@ TEST_F(FrozenDisplay, ASecondSignalEndsItAtOnce) {
 
 // Frozen before the program starts: it blocks while it connects, before any window exists.
 TEST(FrozenDisplayAtStart, ASignalStillEndsTheProgram) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "narrowfont-frozen-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-  const std::filesystem::path scratch = pattern;
+  const ScratchFolder folder("frozen");
+  const std::filesystem::path& scratch = folder.path();
   {
     VirtualXServer server(scratch / "xvfb.log", kFaultDisplays);
     ASSERT_TRUE(server.ready()) << FileBytes(scratch / "xvfb.log");
@@ -154,8 +153,6 @@ TEST(FrozenDisplayAtStart, ASignalStillEndsTheProgram) {
         << FileBytes(scratch / "program.out");
     EXPECT_TRUE(CoreFiles(scratch).empty());
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace

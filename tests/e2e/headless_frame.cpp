@@ -1,5 +1,7 @@
 #include "e2e/headless_frame.h"
 
+#include <algorithm>
+
 #include "demo/demonstration.h"
 #include "font/load_font.h"
 #include "platform/headless/headless.h"
@@ -16,6 +18,13 @@ std::vector<std::uint8_t> HeadlessFrame(const std::string& time_text) {
   std::vector<std::uint8_t> frame(EgaScreen.pixels.begin(), EgaScreen.pixels.end());
   InstallFrontEnd(nullptr);
   return frame;
+}
+
+Screen HeadlessScreen(const std::string& time_text) {
+  const std::vector<std::uint8_t> frame = HeadlessFrame(time_text);
+  Screen screen;
+  std::copy(frame.begin(), frame.end(), screen.pixels.begin());
+  return screen;
 }
 
 std::string FrameDifferences(std::span<const std::uint8_t> actual,

@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/screen.h"
+
 namespace narrowfont::testing {
 
 // The demonstration screen as the headless platform builds it, its clock showing `time_text`:
 // the frame the real program must show at that time.
 std::vector<std::uint8_t> HeadlessFrame(const std::string& time_text);
+// The same as the screen a front end is handed to show.
+Screen HeadlessScreen(const std::string& time_text);
 
 // "" when the frames are equal, else how many pixels differ and where the first one is.
 std::string FrameDifferences(std::span<const std::uint8_t> actual,

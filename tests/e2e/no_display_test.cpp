@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "e2e/fault_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -30,18 +31,8 @@ void PrintTo(const Surroundings& value, std::ostream* out) { *out << value.name;
 
 class NoDisplay : public ::testing::TestWithParam<Surroundings> {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "narrowfont-nodisplay-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-    scratch_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
-  }
-
-  std::filesystem::path scratch_;
+  const ScratchFolder folder_{"nodisplay"};
+  const std::filesystem::path scratch_ = folder_.path();
 };
 
 TEST_P(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <ostream>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "e2e/program_without_display.h"
 #include "support/font_sample_cases.h"
 #include "support/png_frame.h"
 
@@ -24,52 +24,15 @@ void PrintTo(const SampleCase& value, std::ostream* out) { *out << value.name; }
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
-class RenderOption : public ::testing::Test {
+class RenderOption : public ProgramWithoutDisplay {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "narrowfont-render-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
-  struct Ended {
-    int status = -1;
-    std::string output;
-    std::string errors;
-  };
-  // Runs the program to its end with no display; stdout goes to `output` when given.
-  Ended Run(std::vector<std::string> arguments, const fs::path& output = {}) {
-    Launch launch;
-    launch.arguments = {kProgram};
-    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
-    launch.unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER"};
-    launch.directory = scratch_;
-    launch.output = output.empty() ? scratch_ / "program.out" : output;
-    launch.errors = scratch_ / "program.err";
-    fs::remove(scratch_ / "program.out");
-    fs::remove(launch.errors);
-    ChildProcess program(launch);
-    Ended ended;
-    if (const auto status = program.WaitFor(10s)) ended.status = *status;
-    ended.output = FileBytes(scratch_ / "program.out");
-    ended.errors = FileBytes(launch.errors);
-    return ended;
-  }
-
   void WriteFile(const fs::path& name, const std::string& bytes) {
     std::ofstream(scratch_ / name, std::ios::binary) << bytes;
   }
-
-  fs::path scratch_;
 };
 
 // "" when the PNG shows the expected sample, else what differs.
@@ -134,6 +97,7 @@ TEST_F(RenderOption, RefusesWithOneLineAndLeavesFilesAlone) {
       {{"--render", "x", "link.png"}, 1},
       {{"--render", "x", "no/such/dir.png"}, 1},
       {{"--render-file", "missing.txt", "new.png"}, 1},
+      {{"--render-file", ".", "new.png"}, 1},  // a directory, which cannot be read
       {{"--render", "x", "new.png", "--pitch", "3"}, 2},
       {{"--render", "x", "new.png", "--paper", "16"}, 2},
       {{"--render", "", "new.png"}, 2},
@@ -164,7 +128,7 @@ TEST_F(RenderOption, DashIsStandardOutputButNotATerminal) {
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(grantpt(terminal), 0);
   ASSERT_EQ(unlockpt(terminal), 0);
-  const Ended onto_terminal = Run({"--render", "Hallo", "-"}, ptsname(terminal));
+  const Ended onto_terminal = Run({"--render", "Hallo", "-"}, {}, ptsname(terminal));
   close(terminal);
   EXPECT_TRUE(ExitedWith(onto_terminal.status, 1)) << DescribeWaitStatus(onto_terminal.status);
   EXPECT_NE(onto_terminal.errors.find("terminal"), std::string::npos) << onto_terminal.errors;

@@ -13,16 +13,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "x_server/child_process.h"
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
+#include "e2e/program_without_display.h"
 #include "support/clock_reader.h"
 #include "support/png_frame.h"
 
 namespace narrowfont::testing {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 int SecondOfDayUtc() {
@@ -37,45 +36,13 @@ int SecondOfDay(const std::string& time_text) {
          std::stoi(time_text.substr(6, 2));
 }
 
-class ScreenshotOption : public ::testing::Test {
+class ScreenshotOption : public ProgramWithoutDisplay {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "narrowfont-shot-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
+  // On UTC, whatever the machine's zone, so that its clock can be read against the test's.
+  Ended Run(const std::vector<std::string>& arguments) {
+    return ProgramWithoutDisplay::Run(arguments,
+                                      {{"TZ", "UTC"}, {"XDG_RUNTIME_DIR", scratch_.string()}});
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
-  }
-
-  // Runs the program with `arguments` to its end; its wait status, stdout and stderr.
-  struct Ended {
-    int status = -1;
-    std::string output;
-    std::string errors;
-  };
-  Ended Run(std::vector<std::string> arguments) {
-    Launch launch;
-    launch.arguments = {kProgram};
-    launch.arguments.insert(launch.arguments.end(), arguments.begin(), arguments.end());
-    // Nowhere to show a window: what it makes, it makes without one.
-    launch.unset = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER"};
-    launch.environment = {{"TZ", "UTC"}, {"XDG_RUNTIME_DIR", scratch_.string()}};
-    launch.directory = scratch_;
-    launch.output = scratch_ / "program.out";
-    launch.errors = scratch_ / "program.err";
-    fs::remove(launch.output);
-    fs::remove(launch.errors);
-    ChildProcess program(launch);
-    Ended ended;
-    if (const auto status = program.WaitFor(10s)) ended.status = *status;
-    ended.output = FileBytes(scratch_ / "program.out");
-    ended.errors = FileBytes(scratch_ / "program.err");
-    return ended;
-  }
-
-  fs::path scratch_;
 };
 
 bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }

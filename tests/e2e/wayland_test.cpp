@@ -15,6 +15,7 @@
 #include "e2e/weston_compositor.h"
 #include "e2e/window_picture.h"
 #include "support/clock_reader.h"
+#include "support/scratch_folder.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -36,17 +37,6 @@ bool Offers(const WestonCompositor& weston, const std::string& global) {
 // A fresh directory for a test that runs without the X fixture.
 class Scratch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "narrowfont-wayland-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory";
-    scratch_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ignored);
-  }
-
   Launch ProgramLaunch(const WestonCompositor& weston) const {
     Launch launch;
     launch.arguments = {kProgram};
@@ -59,7 +49,8 @@ class Scratch : public ::testing::Test {
     return launch;
   }
 
-  std::filesystem::path scratch_;
+  const ScratchFolder folder_{"wayland"};
+  const std::filesystem::path scratch_ = folder_.path();
 };
 
 struct DriverChoice {

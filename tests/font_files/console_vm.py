@@ -36,7 +36,9 @@ PSF2_MAGIC = 0x864AB572
 def fetch_kernel(cache):
     """The vmlinuz of Debian's current linux-image-amd64, kept in the cache directory."""
     os.makedirs(cache, exist_ok=True)
-    found = glob.glob(os.path.join(cache, "vmlinuz-*"))
+    # Not a copy cut short (".part"): a run killed while it copied leaves one.
+    found = [path for path in glob.glob(os.path.join(cache, "vmlinuz-*"))
+             if not path.endswith(".part")]
     if found:
         return found[0]
     with tempfile.TemporaryDirectory(dir=cache) as work:

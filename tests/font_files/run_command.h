@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace narrowfont::testing {
 
 struct CommandResult {
@@ -20,16 +22,9 @@ CommandResult RunCommand(const std::vector<std::string>& arguments,
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 // A fresh directory for one test, removed with everything in it when the object goes.
-class ScratchDirectory {
+class ScratchDirectory : public ScratchFolder {
  public:
-  ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  ScratchDirectory() : ScratchFolder("fonts") {}
 };
 
 }  // namespace narrowfont::testing

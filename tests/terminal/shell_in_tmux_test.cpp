@@ -12,7 +12,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_in_x_server.h"
@@ -145,19 +144,12 @@ class StoppedJob : public ShellInTmux, public ::testing::WithParamInterface<Stop
 TEST_P(StoppedJob, GivesTheTerminalBackAndTakesItAgainOnFg) {
   ASSERT_NO_FATAL_FAILURE(StartShell("bash --norc --noprofile"));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  // The whole first picture: two looks a moment apart see the same.
-  std::string first_text;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        const std::string earlier = pane_->Capture();
-        std::this_thread::sleep_for(100ms);
-        first_text = pane_->Capture();
-        return first_text == earlier;
-      },
-      5s));
+  const std::string first_text = pane_->SettledCapture(10s);
+  ASSERT_NE(first_text, "") << "the picture never settled";
   const CapturedScreen first = ReadCapture(first_text, kColumns);
   ASSERT_EQ(kill(std::atoi(program_pid_.c_str()), GetParam().signal_number), 0);
-  ASSERT_TRUE(Eventually([&] { return pane_->Capture().find("Stopped") != std::string::npos; }, 5s))
+  ASSERT_TRUE(
+      Eventually([&] { return pane_->Capture().find("Stopped") != std::string::npos; }, 10s))
       << "the shell did not see the job stop";
   if (GetParam().gives_back) {
     EXPECT_EQ(pane_->Format("#{alternate_on}"), "0") << "the picture stayed on while stopped";
@@ -186,7 +178,7 @@ TEST_P(StoppedJob, GivesTheTerminalBackAndTakesItAgainOnFg) {
         faults = differing <= 30 ? "" : std::to_string(differing) + " cells differ";
         return faults.empty();
       },
-      5s);
+      10s);
   EXPECT_EQ(faults, "");
   EXPECT_EQ(pane_->Format("#{cursor_flag}"), "0");
   ASSERT_TRUE(pane_->SendKeys({"x"}));

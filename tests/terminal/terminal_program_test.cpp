@@ -8,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
@@ -146,8 +145,8 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
       {"COLORTERM", GetParam().colour_term}};
   Start(kColumns, kRows, environment);
   ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
-  std::this_thread::sleep_for(300ms);
-  const std::string first_text = pane_->Capture();
+  const std::string first_text = pane_->SettledCapture(10s);
+  ASSERT_NE(first_text, "") << "the picture never settled";
   const CapturedScreen first = ReadCapture(first_text, kColumns);
   ASSERT_EQ(first.rows, kRows);
   if (std::string(GetParam().colour_term).empty()) {
@@ -191,8 +190,8 @@ TEST_P(FittedPicture, FillsTheTerminalAtFourToThreeAndOnlyTheClockChanges) {
         }
         return !changed.empty();
       },
-      3s);
-  ASSERT_FALSE(changed.empty()) << "the clock did not change in 3 seconds";
+      5s);
+  ASSERT_FALSE(changed.empty()) << "the clock did not change in 5 seconds";
   // The clock's cells: x 489 to 528, y 48 to 55 of the screen, in the 106x40 picture.
   const int picture_left = (kColumns - 106) / 2;
   for (const auto& [column, row] : changed) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "e2e/program_in_x_server.h"
 #include "x_server/child_process.h"
@@ -70,6 +71,19 @@ std::string TmuxPane::Tmux(const std::vector<std::string>& arguments) {
 }
 
 std::string TmuxPane::Capture() { return Tmux({"capture-pane", "-e", "-N", "-p"}); }
+
+std::string TmuxPane::SettledCapture(std::chrono::milliseconds limit) {
+  std::string settled;
+  const bool agreed = Eventually(
+      [&] {
+        const std::string earlier = Capture();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        settled = Capture();
+        return !settled.empty() && settled == earlier;
+      },
+      limit);
+  return agreed ? settled : std::string();
+}
 
 std::string TmuxPane::Format(const std::string& format) {
   std::string text = Tmux({"display-message", "-p", format});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,9 +11,9 @@ namespace narrowfont::testing {
 // A fresh, empty folder for the running test, named after it: `kind` and the test's name.
 std::filesystem::path TestScratch(const std::string& kind);
 
-// A tmux server of the test's own (its own socket in `scratch`, no configuration file) with one detached
-// pane of the given size running `command` through the shell: a real terminal whose screen can be
-// read back cell by cell. The server is killed when this goes.
+// A tmux server of the test's own (its own socket beside `scratch`, no configuration file) with
+// one detached pane of the given size running `command` through the shell: a real terminal whose
+// screen can be read back cell by cell. The server is killed when this goes.
 class TmuxPane {
  public:
   TmuxPane(int columns, int rows, const std::string& command,
@@ -27,6 +28,9 @@ class TmuxPane {
   std::string Tmux(const std::vector<std::string>& arguments);
   // The pane's cells with their colours (capture-pane -e -N).
   std::string Capture();
+  // The cells once a whole picture is on them: two looks a moment apart see the same (a loaded
+  // machine may still be drawing the first one). Empty when they never agree within `limit`.
+  std::string SettledCapture(std::chrono::milliseconds limit);
   // A format of the pane's state, e.g. "#{cursor_flag}".
   std::string Format(const std::string& format);
   bool SendKeys(const std::vector<std::string>& keys);

@@ -157,6 +157,67 @@ describe('the picture at every size', () => {
   }
 });
 
+// What a canvas of `across` x `down` device pixels shows of the frame where it is smaller than
+// the frame on an axis: each device pixel the mean of the frame's colours over the area it
+// covers, RGB.
+function averagedFrame(frame, across, down) {
+  const spans = (source, size) => Array.from({ length: size }, (_, i) => {
+    const start = (i * source) / size;
+    const end = ((i + 1) * source) / size;
+    const parts = [];
+    for (let p = Math.floor(start); p < end && p < source; ++p) {
+      parts.push([p, (Math.min(p + 1, end) - Math.max(p, start)) / (end - start)]);
+    }
+    return parts;
+  });
+  const columns = spans(width, across);
+  const rows = spans(height, down);
+  const shown = new Float64Array(across * down * 3);
+  rows.forEach((rowParts, y) => columns.forEach((columnParts, x) => {
+    for (const [py, wy] of rowParts) {
+      for (const [px, wx] of columnParts) {
+        const colour = 3 * frame[py * width + px];
+        for (let c = 0; c < 3; ++c) shown[3 * (y * across + x) + c] += palette[colour + c] * wy * wx;
+      }
+    }
+  }));
+  return shown;
+}
+
+describe('the picture in a window narrower than the frame', () => {
+  // 480x400: the canvas smaller than the frame both ways; 600x700: narrower, but taller.
+  for (const [viewportWidth, viewportHeight, deviceScaleFactor] of
+       [[480, 400, 1], [480, 400, 1.25], [600, 700, 1]]) {
+    test(`each device pixel is the mean of what it covers at ${viewportWidth}x${viewportHeight} ` +
+         `at ${deviceScaleFactor}`, async () => {
+      const viewport = { width: viewportWidth, height: viewportHeight, deviceScaleFactor };
+      const page = await site.open({ frozenAt: momentOf('12:34:56'), viewport });
+      await waitForState(page, 'running');
+      await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+      const { across, down, base64 } = await page.$eval('#screen', (canvas) => {
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        let text = '';
+        for (let i = 0; i < data.length; i += 0x8000) {
+          text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+        }
+        return { across: canvas.width, down: canvas.height, base64: btoa(text) };
+      });
+      assert.ok(across < width, `the canvas is ${across} device pixels wide`);
+      const shown = Buffer.from(base64, 'base64');
+      const expected = averagedFrame(expectedAttributes('12:34:56'), across, down);
+      let worst = 0;
+      for (let i = 0; i < across * down; ++i) {
+        for (let c = 0; c < 3; ++c) {
+          worst = Math.max(worst, Math.abs(shown[4 * i + c] - expected[3 * i + c]));
+        }
+      }
+      assert.ok(worst <= 1, `a device pixel is ${worst.toFixed(1)} off the mean of what it covers`);
+      assert.deepEqual(page.problems, []);
+      await page.close();
+    });
+  }
+});
+
 describe('the demonstration page', () => {
   test('shows the headless frame of the same time, every pixel, at 4:3 in device pixels',
        async () => {
@@ -335,6 +396,85 @@ describe('the page for every visitor', () => {
     await page.close();
   });
 
+  // Every control Tab reaches, the demonstration's and the type tester's, shows a ring of at
+  // least 2 CSS pixels that stands out on the black page (3:1, as for any control's edge).
+  test('shows where the focus is on every control the keyboard reaches', async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    const ring = () => page.evaluate(() => {
+      const element = document.activeElement;
+      const style = getComputedStyle(element);
+      const [r, g, b] = style.outlineColor.match(/[\d.]+/g).map(Number).map((c) => {
+        const v = c / 255;
+        return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+      });
+      const luminance = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      return { name: `${element.tagName} ${element.id || element.textContent.trim()}`,
+               style: style.outlineStyle, width: parseFloat(style.outlineWidth),
+               contrast: (luminance + 0.05) / 0.05 };
+    });
+    // Up to the page's last control: past it the focus leaves the page for the browser's own.
+    const seen = [];
+    for (let i = 0; i < 40; ++i) {
+      await page.keyboard.press('Tab');
+      const shown = await ring();
+      if (seen.some((s) => s.name === shown.name) || shown.name.startsWith('BODY')) break;
+      seen.push(shown);
+      const last = '#font-files li:last-child a';
+      if (await page.evaluate((l) => document.activeElement === document.querySelector(l), last)) break;
+    }
+    // Ended from the keyboard, the focus goes to Run again.
+    await page.$eval('#screen', (canvas) => canvas.focus());
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    assert.equal(await focused(page), 'again');
+    seen.push(await ring());
+    const names = seen.map((s) => s.name);
+    for (const control of ['CANVAS screen', 'BUTTON save', 'TEXTAREA sample-text',
+                           'SELECT sample-pitch', 'BUTTON sample-save', 'A narrowfont.ttf',
+                           'BUTTON again']) {
+      assert.ok(names.includes(control), `${control} among ${names.join(', ')}`);
+    }
+    for (const shown of seen) {
+      assert.ok(shown.style === 'solid' && shown.width >= 2 && shown.contrast >= 3,
+                `${shown.name}: ${shown.style} ${shown.width}px, contrast ${shown.contrast.toFixed(1)}`);
+    }
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // Where the browser hands PrintScreen to the page, it saves as Ctrl+S does, and so does its
+  // release alone, which is all some systems hand over; neither ends the demonstration.
+  test('PrintScreen saves the exact PNG, its press or its release alone, and does not end it',
+       async () => {
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
+    await waitForState(page, 'running');
+    // WebDriver has no PrintScreen key: in Firefox the page gets the browser's events for it
+    // from a script.
+    const printScreen = async (...types) => {
+      if (site.browser.engine === 'chromium') {
+        for (const type of types) await page.keyboard[type]('PrintScreen');
+        return;
+      }
+      await page.evaluate((types) => {
+        for (const type of types) {
+          const event = { key: 'PrintScreen', code: 'PrintScreen', bubbles: true, cancelable: true };
+          document.activeElement.dispatchEvent(new KeyboardEvent(`key${type}`, event));
+        }
+      }, types);
+    };
+    await printScreen('down', 'up');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
+    await sleep(300);
+    assert.ok(!existsSync(join(site.browser.downloads, 'narrowfont_0002.png')), 'saved once');
+    await printScreen('up');
+    assert.ok((await downloaded(site.browser, 'narrowfont_0002.png')).equals(expectedPng('12:34:56')));
+    await sleep(300);
+    assert.equal(await pageState(page), 'running');
+    assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
   test('Run again runs it again, on the same page', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
@@ -342,9 +482,11 @@ describe('the page for every visitor', () => {
     await waitForState(page, 'ended');
     assert.equal(await focused(page), 'again');
     const loads = await page.evaluate(() => performance.getEntriesByType('navigation').length);
-    await page.click('#again');
+    // Pressed from the keyboard, where the focus already is; the keys then belong to the new run.
+    await page.keyboard.press('Enter');
     await waitForState(page, 'running');
     await page.waitForFunction(() => document.getElementById('again').hidden);
+    assert.equal(await focused(page), 'screen');
     await sleep(200);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
     assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation').length), loads);

@@ -1,11 +1,10 @@
 #include "platform/window/sdl_keys.h"
 
-#include <SDL_endian.h>
-#include <SDL_stdinc.h>
-
 #include <array>
-#include <memory>
+#include <string>
 #include <utility>
+
+#include "platform/utf8.h"
 
 namespace narrowfont {
 namespace {
@@ -110,9 +109,6 @@ bool IsOwnCharacter(SDL_Keysym keysym, char32_t typed) {
   return own != 0 && (lower == own || typed == own);
 }
 
-// SDL's UTF-32 in this machine's byte order, so its units are code points as they stand.
-constexpr const char* kNativeUtf32 = SDL_BYTEORDER == SDL_LIL_ENDIAN ? "UTF-32LE" : "UTF-32BE";
-
 }  // namespace
 
 PcKey PcKeyOfScancode(SDL_Scancode scancode) {
@@ -160,15 +156,12 @@ void KeyTranslator::Feed(const SDL_Event& event) {
   } else if (event.type == SDL_KEYUP) {
     if (skipped_ == event.key.keysym.scancode) skipped_.reset();
   } else if (event.type == SDL_TEXTINPUT) {
-    const std::unique_ptr<char, decltype(&SDL_free)> utf32(
-        SDL_iconv_string(kNativeUtf32, "UTF-8", event.text.text, SDL_strlen(event.text.text) + 1),
-        SDL_free);
-    const auto* characters = reinterpret_cast<const char32_t*>(utf32.get());
-    if (characters == nullptr || *characters == 0) return;
+    const std::u32string text = DecodeUtf8(event.text.text);
+    if (text.empty()) return;
     if (awaiting_text_) {
       // One press, one text: a layout that types several characters at once gives the first.
       KeyEvent press = awaiting_text_->press;
-      press.typed = characters[0];
+      press.typed = text.front();
       press.held.alt = press.held.alt && IsOwnCharacter(awaiting_text_->keysym, press.typed);
       awaiting_text_.reset();
       text_may_follow_ = false;
@@ -178,7 +171,7 @@ void KeyTranslator::Feed(const SDL_Event& event) {
       // wait for it ran out.
       text_may_follow_ = false;
     } else {
-      for (; *characters != 0; ++characters) ready_.push_back({TypedKey(*characters)});
+      for (const char32_t character : text) ready_.push_back({TypedKey(character)});
     }
   }
 }

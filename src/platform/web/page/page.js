@@ -149,8 +149,10 @@ var narrowfontPage = (function () {
     window.Module = { ...settings };
     narrowfontProgram(window.Module).catch(() => {});  // an abort is reported by onAbort
   }
+  // The button hides itself: the keys go to the screen of the new run, and Tab starts from there.
   againButton.addEventListener('click', () => {
     start();
+    canvas.focus({ preventScroll: true });
   });
 
   function ended() {

@@ -3,7 +3,8 @@
 // box it sits in (its parent element) allows at the picture's shape (`aspect`, its width over
 // its height as shown; square pixels unless given), in the device's own pixels: each
 // picture pixel a block of whole device pixels, and where a block edge falls inside a device
-// pixel, that one device pixel takes each colour by the share of it the colour covers. A
+// pixel, that one device pixel takes each colour by the share of it the colour covers (in a box
+// smaller than the picture, each device pixel the mean of the picture pixels it covers). A
 // browser's own scaling of a small canvas (nearest neighbour) makes some pixel columns one device
 // pixel wide and others two, which shows as bands of bold and thin letters.
 // With `cellWidth` (the font's 4 pixels), the picture is made as wide as the box allows in steps
@@ -20,28 +21,36 @@
 //                           // shape is attached to the same canvas
 var narrowfontScale = (function () {
   // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
-  // covers and the share of it that pixel covers (the rest is the next one's). A device pixel
-  // never spans more than two picture pixels while size >= source; a smaller box is sampled.
+  // covers, how many it covers (`count`) and the share of it each covers (`weights`, `across`
+  // a device pixel), and, where it covers at most two, the first one's share (`share`; the rest
+  // is the next one's). A device pixel spans at most two picture pixels while size >= source;
+  // in a smaller box (`smaller`) it takes the average of the several it covers.
   function coverage(source, size) {
     const first = new Int32Array(size);
+    const count = new Int32Array(size);
     const share = new Float32Array(size);
     const step = source / size;
+    const across = Math.ceil(step) + 1;
+    const weights = new Float32Array(size * across);
     for (let i = 0; i < size; ++i) {
       const start = i * step;
-      const end = start + step;
+      const end = Math.min(start + step, source);
       const pixel = Math.min(Math.floor(start), source - 1);
       first[i] = pixel;
-      share[i] = end <= pixel + 1 || pixel + 1 >= source ? 1 : (pixel + 1 - start) / step;
+      let n = 0;
+      for (let p = pixel; p < end && n < across; ++p, ++n) {
+        weights[i * across + n] = (Math.min(p + 1, end) - Math.max(p, start)) / step;
+      }
+      count[i] = Math.max(1, n);
+      share[i] = n > 1 ? weights[i * across] : 1;
     }
-    return { first, share };
+    return { first, count, share, weights, across, smaller: size < source };
   }
 
   // The device pixels that show picture pixels [from, to) of one axis.
   function deviceSpan(map, from, to) {
     let start = 0;
-    while (start < map.first.length && map.first[start] + (map.share[start] < 1 ? 1 : 0) < from) {
-      ++start;
-    }
+    while (start < map.first.length && map.first[start] + map.count[start] - 1 < from) ++start;
     let end = start;
     while (end < map.first.length && map.first[end] < to) ++end;
     return [start, end];
@@ -66,18 +75,31 @@ var narrowfontScale = (function () {
     let rows = null;
 
     // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
-    // inside one block and are copied whole; only those on a block edge are mixed.
+    // inside one block and are copied whole; only those on a block edge are mixed. A device row
+    // that shows the same picture row whole as the row above it is that row again, copied.
     function paint(x0, x1, y0, y1) {
       if (x1 <= x0 || y1 <= y0) return;
+      if (columns.smaller || rows.smaller) {
+        paintAveraged(x0, x1, y0, y1);
+        return;
+      }
       const out = context.createImageData(x1 - x0, y1 - y0);
       const data = out.data;
       const whole = new Uint32Array(data.buffer);
       const source = new Uint32Array(picture.buffer);
+      const across = x1 - x0;
+      let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
       let at = 0;
       for (let y = y0; y < y1; ++y) {
+        const wy = rows.share[y];
+        if (wy === 1 && rows.first[y] === wholeRowAbove) {
+          whole.copyWithin(at, at - across, at);
+          at += across;
+          continue;
+        }
+        wholeRowAbove = wy === 1 ? rows.first[y] : -1;
         const top = rows.first[y] * width;
         const below = rows.first[y] + 1 < height ? top + width : top;
-        const wy = rows.share[y];
         for (let x = x0; x < x1; ++x, ++at) {
           const left = columns.first[x];
           const wx = columns.share[x];
@@ -93,6 +115,38 @@ var narrowfontScale = (function () {
             data[4 * at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
           }
           data[4 * at + 3] = 255;
+        }
+      }
+      context.putImageData(out, x0, y0);
+    }
+
+    // The same where the canvas is smaller than the picture on an axis: each device pixel the
+    // mean of the picture pixels it covers, by the share of it each covers, so that no column
+    // or row of a letter drops out.
+    function paintAveraged(x0, x1, y0, y1) {
+      const out = context.createImageData(x1 - x0, y1 - y0);
+      const data = out.data;
+      let at = 0;
+      for (let y = y0; y < y1; ++y) {
+        for (let x = x0; x < x1; ++x, at += 4) {
+          let red = 0;
+          let green = 0;
+          let blue = 0;
+          for (let j = 0; j < rows.count[y]; ++j) {
+            const wy = rows.weights[y * rows.across + j];
+            const row = (rows.first[y] + j) * width;
+            for (let i = 0; i < columns.count[x]; ++i) {
+              const w = wy * columns.weights[x * columns.across + i];
+              const from = 4 * (row + columns.first[x] + i);
+              red += picture[from] * w;
+              green += picture[from + 1] * w;
+              blue += picture[from + 2] * w;
+            }
+          }
+          data[at] = red;  // the clamped array rounds
+          data[at + 1] = green;
+          data[at + 2] = blue;
+          data[at + 3] = 255;
         }
       }
       context.putImageData(out, x0, y0);

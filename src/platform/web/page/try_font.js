@@ -103,12 +103,13 @@ var narrowfontTryFont = (function () {
     narrowfontPng.download(png, 'narrowfont-sample.png');
   });
 
-  // Drawn as soon as the program's module is there, before its main sequence shows anything.
+  // Drawn once the program's module is there and the demonstration's first frame is on the
+  // screen: the sample lies below it, and drawing it first kept that frame waiting.
   const initialized = Module.onRuntimeInitialized;
   Module.onRuntimeInitialized = () => {
     initialized?.();
     ready = true;
-    draw();
+    requestAnimationFrame(() => setTimeout(draw, 0));
   };
 
   return {
