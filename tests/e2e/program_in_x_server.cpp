@@ -55,8 +55,10 @@ void ProgramInXServer::SetUp() {
   if (HasFatalFailure()) return;
   program_ = std::make_unique<ChildProcess>(ProgramLaunch());
   ASSERT_TRUE(program_->started());
+  // Generous: a window usually shows within a second, but a machine also running browsers and
+  // emulated consoles in parallel once took longer than ten; the wait ends as soon as it shows.
   Eventually([&] { return (window_ = x_->FindShownWindow(kWindowTitle)) || !program_->Running(); },
-             10s);
+             30s);
   ASSERT_TRUE(window_) << "no window titled \"" << kWindowTitle << "\" appeared; the program "
                        << (program_->Running() ? "is still running" : "ended: " + EndOfProgram());
 }
