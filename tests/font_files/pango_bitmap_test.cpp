@@ -1,11 +1,16 @@
 // Which file Pango draws narrowfont from, with everything installed as the package installs it
 // and the machine's own fontconfig setup: the outlines by default, and with the opt-in
-// configuration linked in, the OTB's bitmap strikes at their sizes.
+// configuration linked in, the OTB's bitmap strikes at their sizes. Pango itself says which font it
+// laid the text out with: its serialized layout names each run's font by the SHA-256 of the font's
+// data. (fontconfig's debug report says it too, but Pango matches on more than one thread and the
+// report's lines then come interleaved.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "font_files/run_command.h"
@@ -59,20 +64,36 @@ class PangoFontChoice : public ::testing::TestWithParam<PangoCase> {
   fs::path fonts_;
 };
 
+// The SHA-256 of a file, in hex, as Pango gives it.
+std::string Sha256Of(const fs::path& file) {
+  const testing::CommandResult result = testing::RunCommand({"sha256sum", file.string()});
+  return result.exit_status == 0 ? result.output.substr(0, 64) : std::string();
+}
+
 TEST_P(PangoFontChoice, RendersFromTheExpectedFile) {
   const PangoCase& pango = GetParam();
   const std::string picture = (scratch_.path() / "text.png").string();
-  // fontconfig's match report names the font Pango got.
+  const fs::path layout = scratch_.path() / "layout.json";
   const testing::CommandResult result = testing::RunCommand(
-      {"env", "FONTCONFIG_FILE=" + (scratch_.path() / "fonts.conf").string(), "FC_DEBUG=1",
-       "pango-view", "--font", "narrowfont " + std::to_string(pango.pixel_size) + "px", "--text",
-       "narrowfont", "-q", "-o", picture});
+      {"env", "FONTCONFIG_FILE=" + (scratch_.path() / "fonts.conf").string(), "pango-view",
+       "--font", "narrowfont " + std::to_string(pango.pixel_size) + "px", "--text", "narrowfont",
+       "-q", "-o", picture, "--serialize-to=" + layout.string()});
   ASSERT_EQ(result.exit_status, 0) << result.errors;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(result.output, match, std::regex("file: \"([^\"]*)\"")))
-      << result.output.substr(0, 2000);
-  EXPECT_EQ(match[1].str(), (fonts_ / pango.file).string());
   EXPECT_TRUE(fs::exists(picture));
+
+  std::map<std::string, std::string> files_by_checksum;
+  for (const auto& entry : fs::directory_iterator(fonts_)) {
+    files_by_checksum[Sha256Of(entry.path())] = entry.path().filename().string();
+  }
+  const std::string text = testing::ReadFileBytes(layout);
+  const std::regex checksum("\"checksum\" : \"([0-9a-f]{64})\"");
+  std::set<std::string> used;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), checksum);
+       it != std::sregex_iterator(); ++it) {
+    const auto file = files_by_checksum.find((*it)[1].str());
+    used.insert(file == files_by_checksum.end() ? "a font not of narrowfont" : file->second);
+  }
+  EXPECT_EQ(used, std::set<std::string>{pango.file}) << text.substr(0, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(FontFiles, PangoFontChoice, ::testing::ValuesIn(kCases),
