@@ -8,6 +8,10 @@ namespace narrowfont {
 
 inline constexpr int kFontBufferSize = 900;
 
+// The codes that have a glyph: 32 to 255 of code page 437, four bytes each from position 2.
+inline constexpr int kFirstGlyphCode = 32;
+inline constexpr int kLastGlyphCode = 255;
+
 // The run-time error the program ends with when it looks up a byte that is not there
 // (error 5, an illegal function call).
 class IllegalFunctionCall : public std::runtime_error {

@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <span>
 
+#include "font/font_buffer.h"
+
 namespace narrowfont {
 
-// The codes that have a glyph: 32 to 255 of code page 437.
-inline constexpr int kFirstGlyphCode = 32;
-inline constexpr int kLastGlyphCode = 255;
 inline constexpr int kGlyphCount = kLastGlyphCode - kFirstGlyphCode + 1;
 
 // The character the glyph of a code (32..255) stands for: code page 437 as the standard codecs

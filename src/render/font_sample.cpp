@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "font/font_buffer.h"
 #include "platform/cp437.h"
 #include "platform/screen/screen.h"
 #include "platform/utf8.h"
@@ -12,8 +13,6 @@
 
 namespace narrowfont {
 namespace {
-
-constexpr int kFirstGlyphCode = 32;
 
 std::optional<std::uint8_t> GlyphCode(char32_t character) {
   const auto code = UnicodeToCp437(character);

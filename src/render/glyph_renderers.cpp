@@ -7,8 +7,6 @@
 namespace narrowfont {
 namespace {
 
-constexpr std::int16_t kFirstGlyphCode = 32;
-constexpr std::int16_t kLastGlyphCode = 255;
 constexpr std::uint16_t kSolid = 0xFFFF;
 
 std::int16_t Wrap16(int value) { return static_cast<std::int16_t>(value); }
