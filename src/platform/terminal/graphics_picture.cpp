@@ -94,32 +94,6 @@ std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, 
 
 }  // namespace
 
-ChangedBox FindChanges(const std::array<std::uint8_t, kScreenWidth * kScreenHeight>& before,
-                       const std::array<std::uint8_t, kScreenWidth * kScreenHeight>& after) {
-  int left = kScreenWidth;
-  int right = -1;
-  int top = kScreenHeight;
-  int bottom = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y * kScreenWidth);
-    if (std::equal(before.begin() + static_cast<long>(row),
-                   before.begin() + static_cast<long>(row + kScreenWidth),
-                   after.begin() + static_cast<long>(row))) {
-      continue;
-    }
-    top = std::min(top, y);
-    bottom = y;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if (before[row + static_cast<std::size_t>(x)] != after[row + static_cast<std::size_t>(x)]) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
-  }
-  if (bottom < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
-}
-
 std::pair<int, int> WholeScale(int width, int height) {
   // Shapes within this of 4:3 (about 1.09:1 to 1.63:1) count as 4:3; 1:1 itself is 1.83:1.
   constexpr double kNearFourToThree = 0.2;

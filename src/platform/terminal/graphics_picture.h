@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/screen/screen_changes.h"
 #include "platform/terminal/sixel_image.h"
 #include "platform/terminal/terminal_picture.h"
 
@@ -28,17 +29,6 @@ struct PixelPlacement {
   int offset_x = 0;
   int offset_y = 0;
 };
-
-// The part of the screen that differs between two frames, as a box of source pixels; empty
-// (width 0) when none does.
-struct ChangedBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-ChangedBox FindChanges(const std::array<std::uint8_t, kScreenWidth * kScreenHeight>& before,
-                       const std::array<std::uint8_t, kScreenWidth * kScreenHeight>& after);
 
 // The screen as sixel images: once whole, then for each change one image of the cells it
 // touches. Some terminals blank the rest of every cell an image covers only in part, so each

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "platform/front_end.h"
 #include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_changes.h"
 #include "platform/web/browser_keys.h"
 
 namespace narrowfont {
@@ -71,49 +71,10 @@ constexpr std::array<std::uint32_t, 16> kCanvasColours = [] {
   return colours;
 }();
 
-// Pixels [left, right) x [top, bottom) of the frame, where the frame differs from what the canvas
-// shows; empty (right == 0) where nothing does.
-struct Changed {
-  int left = kScreenWidth;
-  int top = kScreenHeight;
-  int right = 0;
-  int bottom = 0;
-};
-
-// Eight pixels at a time: the program's idle second compares the whole frame for its few digits.
-bool SameEight(const std::uint8_t* a, const std::uint8_t* b) {
-  std::uint64_t left = 0;
-  std::uint64_t right = 0;
-  std::memcpy(&left, a, sizeof left);
-  std::memcpy(&right, b, sizeof right);
-  return left == right;
-}
-
-Changed ChangedPixels(const std::uint8_t* now, const std::uint8_t* shown) {
-  static_assert(kScreenWidth % 8 == 0, "rows are compared eight pixels at a time");
-  Changed changed;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint8_t* from = now + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    const std::uint8_t* was = shown + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    int left = 0;
-    while (left < kScreenWidth && SameEight(from + left, was + left)) left += 8;
-    if (left == kScreenWidth) continue;
-    while (from[left] == was[left]) ++left;
-    int right = kScreenWidth;
-    while (SameEight(from + right - 8, was + right - 8)) right -= 8;
-    while (from[right - 1] == was[right - 1]) --right;
-    changed.left = std::min(changed.left, left);
-    changed.right = std::max(changed.right, right);
-    changed.top = std::min(changed.top, y);
-    changed.bottom = y + 1;
-  }
-  return changed;
-}
-
-void WriteCanvasPixels(const Screen& screen, const Changed& box, std::uint32_t* pixels) {
-  for (int y = box.top; y < box.bottom; ++y) {
+void WriteCanvasPixels(const Screen& screen, const ChangedBox& box, std::uint32_t* pixels) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
     const auto row = static_cast<std::size_t>(y) * kScreenWidth;
-    for (int x = box.left; x < box.right; ++x) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
       pixels[row + x] = kCanvasColours[screen.pixels[row + x] & 0x0F];
     }
   }
@@ -177,17 +138,18 @@ void WebFrontEnd::ShowEnd(const Screen& screen, int status) {
 // Only what differs from the canvas is converted and repainted: a second of the clock is a few
 // digits, not the whole frame, and the page need not look for them itself.
 void WebFrontEnd::Present(const Screen& screen) {
-  const Changed box = canvas_known_ ? ChangedPixels(screen.pixels.data(), shown_.data())
-                                    : Changed{0, 0, kScreenWidth, kScreenHeight};
+  const ChangedBox box = canvas_known_
+                             ? FindChanges(FramePixels(shown_.data(), shown_.size()), screen.pixels)
+                             : ChangedBox{0, 0, kScreenWidth, kScreenHeight};
   WriteCanvasPixels(screen, box, pixels_.data());
-  for (int y = box.top; y < box.bottom; ++y) {
+  for (int y = box.y; y < box.y + box.height; ++y) {
     const auto row = static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    std::copy(screen.pixels.begin() + row + box.left, screen.pixels.begin() + row + box.right,
-              shown_.begin() + row + box.left);
+    std::copy(screen.pixels.begin() + row + box.x, screen.pixels.begin() + row + box.x + box.width,
+              shown_.begin() + row + box.x);
   }
   canvas_known_ = true;
-  PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data(), box.left,
-              box.top, box.right, box.bottom);
+  PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data(), box.x,
+              box.y, box.x + box.width, box.y + box.height);
 }
 
 }  // namespace narrowfont

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/screen/screen_changes.h"
+
 namespace narrowfont {
 namespace {
 
@@ -27,25 +29,9 @@ std::uint32_t* RowAt(const PixelRows& target, int y) {
 }  // namespace
 
 std::optional<Box> ChangedPart(const Screen& before, const Screen& now) {
-  int top = kScreenHeight;
-  int bottom = -1;
-  int left = kScreenWidth;
-  int right = -1;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const std::uint8_t* a = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    const std::uint8_t* b = now.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-    top = std::min(top, y);
-    bottom = y;
-    int x = 0;
-    while (a[x] == b[x]) ++x;
-    left = std::min(left, x);
-    x = kScreenWidth - 1;
-    while (a[x] == b[x]) --x;
-    right = std::max(right, x);
-  }
-  if (bottom < 0) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
+  const ChangedBox changed = FindChanges(before.pixels, now.pixels);
+  if (changed.width == 0) return std::nullopt;
+  return Box{changed.x, changed.y, changed.width, changed.height};
 }
 
 SurfacePicture::SurfacePicture(Size surface, bool integer_scale)
