@@ -53,6 +53,8 @@ struct CommandLineOutcome {
 
 // The exit status for a command line the program does not understand, as most tools use.
 inline constexpr int kUsageErrorStatus = 2;
+// The exit status for a run that failed otherwise: no display, a file it could not read or write.
+inline constexpr int kFailureStatus = 1;
 
 // The start sizes --scale accepts, in multiples of 640x480.
 inline constexpr int kLargestScale = 16;

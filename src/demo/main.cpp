@@ -22,9 +22,6 @@
 // end has to tell while it runs.
 namespace {
 
-// The status of a run that could not start (RunProgram has the others).
-constexpr int kFailureStatus = 1;
-
 void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
 
 // A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
@@ -80,7 +77,7 @@ int WriteScreenshot(const std::string& path) {
     return 0;
   } catch (const std::exception& error) {
     Say(std::string("screenshot not saved: ") + error.what());
-    return kFailureStatus;
+    return narrowfont::kFailureStatus;
   }
 }
 
@@ -99,7 +96,7 @@ int main(int argc, char** argv) {
   // Before anything opens a file or a socket (reading the command line opens nothing): a font
   // file or the display's connection would otherwise take the number of a closed stream, and
   // stderr's lines would land in it. A descriptor that cannot be filled leaves nowhere to say so.
-  if (!narrowfont::OpenClosedStandardStreams()) return kFailureStatus;
+  if (!narrowfont::OpenClosedStandardStreams()) return narrowfont::kFailureStatus;
   // Everything from here writes files or streams, and reports a failed write rather than dying.
   narrowfont::IgnoreWriteSignals();
   if (command.action == narrowfont::StartAction::kExportFont) {

@@ -15,8 +15,6 @@
 namespace narrowfont {
 namespace {
 
-constexpr int kFailureStatus = 1;
-
 // The whole file, or nothing with errno set. Plain reads: a stream would throw, or stop
 // without a word, where the read itself fails (a directory, an I/O error).
 std::optional<std::string> ReadTextFile(const std::string& path) {

@@ -14,7 +14,6 @@ namespace {
 // others; 1 when there is no display or anything else failed; 128 + n after signal n, as a shell
 // reports it.
 constexpr int kNoDisplayStatus = 1;
-constexpr int kFailureStatus = 1;
 constexpr int kSignalStatusBase = 128;
 
 }  // namespace
