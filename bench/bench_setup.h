@@ -2,7 +2,7 @@
 
 #include "font/load_font.h"
 #include "platform/clock.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 
 namespace narrowfont::bench {
 

@@ -19,7 +19,7 @@
 #include "demo/demonstration.h"
 #include "font/load_font.h"
 #include "platform/front_end.h"
-#include "platform/window/window_front_end.h"
+#include "hosts/window/window_front_end.h"
 
 namespace {
 

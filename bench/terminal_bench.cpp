@@ -11,8 +11,8 @@
 #include "bench_setup.h"
 #include "demo/demonstration.h"
 #include "platform/screen/screen.h"
-#include "platform/terminal/cell_picture.h"
-#include "platform/terminal/graphics_picture.h"
+#include "hosts/terminal/cell_picture.h"
+#include "hosts/terminal/graphics_picture.h"
 
 namespace narrowfont {
 namespace {

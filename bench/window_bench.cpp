@@ -14,7 +14,7 @@
 #include "demo/demonstration.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
-#include "platform/window/window_front_end.h"
+#include "hosts/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {

@@ -17,7 +17,7 @@
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "fuzz/screen_model.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/services.h"
 #include "render/draw_text.h"
 #include "render/drawing_values.h"

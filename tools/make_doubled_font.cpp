@@ -11,7 +11,7 @@
 #include "font/load_font.h"
 #include "font_files/bdf_writer.h"
 #include "font_files/psf_writer.h"
-#include "platform/files/whole_file.h"
+#include "hosts/files/whole_file.h"
 
 int main(int argc, char** argv) {
   constexpr int kScale = 2;

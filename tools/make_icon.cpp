@@ -15,7 +15,7 @@
 
 #include "font/load_font.h"
 #include "platform/screen/ega_palette.h"
-#include "platform/picture/ega_png.h"
+#include "hosts/picture/ega_png.h"
 #include "platform/screen/screen.h"
 #include "render/drawing_values.h"
 #include "render/glyph_renderers.h"

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "font/load_font.h"
-#include "platform/picture/ega_png.h"
-#include "platform/picture/screenshot.h"
+#include "hosts/picture/ega_png.h"
+#include "hosts/picture/screenshot.h"
 #include "render/font_sample.h"
 
 namespace narrowfont {

@@ -3,8 +3,8 @@
 #include "demo/demonstration.h"
 #include "font/load_font.h"
 #include "platform/front_end.h"
-#include "platform/headless/headless.h"
-#include "platform/picture/screenshot.h"
+#include "hosts/headless/headless.h"
+#include "hosts/picture/screenshot.h"
 
 namespace narrowfont {
 

@@ -8,7 +8,7 @@
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
-#include "platform/web/web_front_end.h"
+#include "hosts/web/web_front_end.h"
 
 namespace narrowfont {
 namespace {

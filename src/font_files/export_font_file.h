@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/whole_file.h"
+#include "hosts/files/whole_file.h"
 
 namespace narrowfont {
 

@@ -6,7 +6,7 @@
 #include "font_files/glyph_bits.h"
 #include "font_files/hex_text.h"
 #include "font_files/unicode_mapping.h"
-#include "platform/picture/ega_png.h"
+#include "hosts/picture/ega_png.h"
 
 namespace narrowfont {
 namespace {

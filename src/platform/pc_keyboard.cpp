@@ -5,19 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/clock.h"
 #include "platform/cp437.h"
-#include "platform/front_end.h"
-#include "platform/screen/screen.h"
-#include "platform/services.h"
 
-// The keyboard service and what the PC keyboard gives: one table, indexed by key, holds every
+// What the PC keyboard gives: one table, indexed by key, holds every
 // key's scan code and fixed codes, so a press finds its text with one lookup.
 
 namespace narrowfont {
 namespace {
-
-bool idle_while_waiting = true;
 
 // A BIOS keystroke as INT 16h hands it out: `low` is the character, 0 for an extended key (and
 // here 0xE0 or 0xE1 for a key the BIOS has no code for), `high` the scan code or extended code.
@@ -254,23 +248,6 @@ std::optional<std::string> ControlText(const KeyEvent& press) {
 }
 
 }  // namespace
-
-void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
-
-// The frame goes out before the keys are read, so a key never ends the loop before the picture
-// it answered was offered. A press that is no key to the program (a modifier alone) is passed by.
-std::string PollKey() {
-  FrontEnd& front_end = InstalledFrontEnd();
-  if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = false;
-  std::optional<WakeTime> wake_by;
-  if (idle_while_waiting) wake_by = NextTimeOfDayChange();
-  while (const auto press = front_end.TakeKey(wake_by)) {
-    std::string text = PcKeyText(*press);
-    if (!text.empty()) return text;
-    wake_by.reset();
-  }
-  return {};
-}
 
 KeyKind KindOf(PcKey key, const HeldKeys& held) { return CodesOf(key, held).kind; }
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/front_end.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/services.h"
 #include "render/draw_text.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/fault_fixture.h"
-#include "platform/window/display_diagnosis.h"
+#include "hosts/window/display_diagnosis.h"
 #include "support/scratch_folder.h"
 
 // Xlib's macros (None, Bool, Status) would clash with GoogleTest's names above.

@@ -4,7 +4,7 @@
 
 #include "demo/demonstration.h"
 #include "font/load_font.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/screen/screen.h"
 
 namespace narrowfont::testing {

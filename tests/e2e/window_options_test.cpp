@@ -17,8 +17,8 @@
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
 #include "e2e/window_picture.h"
-#include "platform/window/picture_geometry.h"
-#include "platform/window/surface_picture.h"
+#include "hosts/window/picture_geometry.h"
+#include "hosts/window/surface_picture.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont::testing {

@@ -1,4 +1,4 @@
-#include "platform/picture/screenshot.h"
+#include "hosts/picture/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/picture/ega_png.h"
+#include "hosts/picture/ega_png.h"
 #include "platform/screen/ega_palette.h"
 #include "support/png_frame.h"
 

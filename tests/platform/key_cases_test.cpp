@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/pc_keyboard.h"
 #include "platform/services.h"
-#include "platform/terminal/terminal_input.h"
-#include "platform/web/browser_keys.h"
-#include "platform/window/sdl_keys.h"
+#include "hosts/terminal/terminal_input.h"
+#include "hosts/web/browser_keys.h"
+#include "hosts/window/sdl_keys.h"
 #include "support/sdl_key_events.h"
 
 namespace narrowfont {

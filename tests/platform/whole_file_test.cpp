@@ -1,4 +1,4 @@
-#include "platform/files/whole_file.h"
+#include "hosts/files/whole_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "font/load_font.h"
 #include "platform/clock.h"
-#include "platform/headless/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/services.h"
 #include "render/drawing_values.h"
 

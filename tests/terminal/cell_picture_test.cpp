@@ -1,6 +1,6 @@
 // Pictures in block characters: exact in half blocks, fitted to 4:3, and only changed cells resent.
 
-#include "platform/terminal/cell_picture.h"
+#include "hosts/terminal/cell_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "e2e/headless_frame.h"
 #include "platform/screen/screen.h"
-#include "platform/terminal/terminal_front_end.h"
+#include "hosts/terminal/terminal_front_end.h"
 #include "platform/utf8.h"
 #include "support/ega_colours.h"
 

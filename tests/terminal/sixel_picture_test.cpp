@@ -11,9 +11,9 @@
 
 #include "e2e/headless_frame.h"
 #include "platform/screen/screen.h"
-#include "platform/terminal/cell_picture.h"
-#include "platform/terminal/graphics_picture.h"
-#include "platform/terminal/sixel_image.h"
+#include "hosts/terminal/cell_picture.h"
+#include "hosts/terminal/graphics_picture.h"
+#include "hosts/terminal/sixel_image.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/terminal_abilities.h"
-#include "platform/terminal/terminal_front_end.h"
+#include "hosts/terminal/terminal_abilities.h"
+#include "hosts/terminal/terminal_front_end.h"
 
 namespace narrowfont {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "e2e/headless_frame.h"
 #include "platform/screen/screen.h"
-#include "platform/terminal/graphics_picture.h"
-#include "platform/terminal/terminal_abilities.h"
-#include "platform/terminal/terminal_front_end.h"
+#include "hosts/terminal/graphics_picture.h"
+#include "hosts/terminal/terminal_abilities.h"
+#include "hosts/terminal/terminal_front_end.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {

@@ -1,7 +1,7 @@
 // The terminal session on a pty of the test's own, put in place of standard input and output for
 // the while it is held.
 
-#include "platform/terminal/terminal_session.h"
+#include "hosts/terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/picture/ega_png.h"
+#include "hosts/picture/ega_png.h"
 #include "platform/screen/screen.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/picture/ega_png.h"
+#include "hosts/picture/ega_png.h"
 #include "platform/utf8.h"
 #include "support/font_sample_cases.h"
 

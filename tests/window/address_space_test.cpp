@@ -1,4 +1,4 @@
-#include "platform/window/address_space.h"
+#include "hosts/window/address_space.h"
 
 #include <gtest/gtest.h>
 

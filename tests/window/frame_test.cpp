@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/screen/ega_palette.h"
-#include "platform/window/picture_geometry.h"
+#include "hosts/window/picture_geometry.h"
 
 namespace narrowfont {
 namespace {

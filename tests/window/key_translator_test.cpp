@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/sdl_keys.h"
+#include "hosts/window/sdl_keys.h"
 #include "support/sdl_key_events.h"
 
 namespace narrowfont {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/screen/screen.h"
-#include "platform/window/window_front_end.h"
+#include "hosts/window/window_front_end.h"
 
 namespace {
 

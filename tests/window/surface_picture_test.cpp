@@ -1,4 +1,4 @@
-#include "platform/window/surface_picture.h"
+#include "hosts/window/surface_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/picture_geometry.h"
+#include "hosts/window/picture_geometry.h"
 
 namespace narrowfont {
 namespace {

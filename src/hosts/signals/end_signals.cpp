@@ -1,0 +1,89 @@
+#include "hosts/signals/end_signals.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace narrowfont {
+namespace {
+
+constexpr int kSignalStatusBase = 128;
+
+volatile std::sig_atomic_t received = 0;
+void (*volatile last_words)() = nullptr;
+
+// Only async-signal-safe calls below: they run inside signal handlers.
+[[noreturn]] void EndAtOnce(int signal_number) {
+  if (last_words != nullptr) last_words();
+  _exit(kSignalStatusBase + signal_number);
+}
+
+void NoteSignal(int signal_number) {
+  if (received != 0) EndAtOnce(signal_number);
+  received = signal_number;
+  alarm(EndSignals::kGraceSeconds);
+}
+
+// The grace period is over and the program is still here: it is stuck.
+void GraceOver(int) {
+  if (received != 0) EndAtOnce(received);
+}
+
+}  // namespace
+
+EndSignals::EndSignals() {
+  received = 0;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  // A note is all the first signal makes; nothing should see EINTR for it.
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = GraceOver;
+  sigaction(SIGALRM, &action, &previous_alarm_);
+  action.sa_handler = NoteSignal;
+  for (const int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    sigaction(kSignals[i], nullptr, &previous_[i]);
+    if (previous_[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+EndSignals::~EndSignals() {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  alarm(0);
+  sigaction(SIGALRM, &previous_alarm_, nullptr);
+}
+
+int EndSignals::Received() { return received; }
+
+int EndSignals::PollUntil(std::span<pollfd> descriptors,
+                          std::chrono::steady_clock::time_point deadline) {
+  sigset_t ends;
+  sigset_t before;
+  sigemptyset(&ends);
+  for (const int signal_number : kSignals) sigaddset(&ends, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ends, &before);
+  int result = -1;
+  errno = EINTR;
+  if (received == 0) {
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                               std::chrono::steady_clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()),
+                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    result = ppoll(descriptors.data(), descriptors.size(), &timeout, &before);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return result;
+}
+
+void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
+
+void IgnoreWriteSignals() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace narrowfont

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/screen/screen.h"
+#include "hosts/terminal/terminal_picture.h"
+
+namespace narrowfont {
+
+// How many colours the terminal takes in its cells.
+enum class CellColours {
+  kTrueColour,  // 24-bit: every EGA colour exactly
+  k256,         // the nearest of the 240 standard entries 16 to 255, which no theme changes
+};
+
+struct CellRgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const CellRgb&) const = default;
+};
+
+// One character cell: a block character, and the colours of its ink and its paper.
+struct Cell {
+  char32_t glyph = U' ';
+  CellRgb ink;
+  CellRgb paper;
+  bool operator==(const Cell&) const = default;
+};
+
+// Where the picture lies in the terminal, in cells counted from 0.
+struct CellArea {
+  int left = 0;
+  int top = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// The screen pixel for pixel in 640x175 cells, each an upper half block (or a blank): its ink is
+// the upper pixel, its paper the lower one.
+inline constexpr int kExactColumns = kScreenWidth;
+inline constexpr int kExactRows = kScreenHeight / 2;
+
+// The cells that show the picture in a terminal of `columns` x `rows` cells whose cells are
+// `cell_aspect` times as high as wide: exact half blocks where they fit, else the largest area
+// that shows the screen at 4:3, centred.
+CellArea FitCells(int columns, int rows, double cell_aspect);
+
+// The screen in `area`'s cells: half blocks at the exact size, else quadrant blocks, each quarter
+// the mean colour of the pixels under it, the four quarters told in the two colours that match
+// them best.
+std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area);
+
+// The cells a terminal last got, and what to send it to show new ones: only the cells that
+// changed, each run of them after one cursor move, colours sent only when they change.
+class CellPicture : public TerminalPicture {
+ public:
+  CellPicture(CellArea area, CellColours colours) : area_(area), colours_(colours) {}
+
+  // Appends what makes the terminal show `screen`: everything when `whole` (after a clear, a new
+  // size), else the cells that differ from those sent last.
+  void Draw(const Screen& screen, bool whole, std::string& out) override;
+
+  const CellArea& area() const { return area_; }
+
+ private:
+  void AppendColours(const Cell& cell, std::string& out);
+
+  CellArea area_;
+  CellColours colours_;
+  std::vector<Cell> shown_;
+  bool pen_known_ = false;
+  CellRgb pen_ink_;
+  CellRgb pen_paper_;
+};
+
+// The nearest of the standard 256-colour entries 16 to 255.
+int Nearest256(CellRgb colour);
+
+}  // namespace narrowfont

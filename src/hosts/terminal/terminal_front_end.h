@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/front_end.h"
+#include "hosts/terminal/terminal_abilities.h"
+#include "hosts/terminal/terminal_input.h"
+#include "hosts/terminal/terminal_picture.h"
+#include "hosts/terminal/terminal_session.h"
+
+namespace narrowfont {
+
+// How long the terminal has to answer the questions about its graphics before the program takes
+// it for one that shows only characters. Over a slow ssh link the answers may come later; they
+// are then told from keys, and the picture is chosen again from them.
+inline constexpr int kTerminalAnswerTimeoutMs = 400;
+// How long after the questions a late answer is still looked for: until then a sequence that
+// came in part waits longer for its rest, however the link split it, instead of being taken
+// for a key. The answer to the last question ends it sooner.
+inline constexpr std::chrono::seconds kLateAnswerWindow{10};
+inline constexpr std::chrono::milliseconds kAnswerPieceWait{500};
+// After the key that ends it, the input is passed over until a paste has ended and the line has
+// been quiet this long (never longer than the limit), so nothing of a paste reaches the shell.
+inline constexpr std::chrono::milliseconds kQuietBeforeGivingBack{150};
+inline constexpr std::chrono::seconds kPasteLimit{5};
+
+// The EGA screen in the terminal the program runs in: as sixel or kitty graphics where the
+// terminal has them, else in block characters, exact at 640x175 cells and fitted to 4:3 below
+// that. Keys come as the terminal sends them; after the first picture only changes are sent.
+//
+// `by_hand`: the user asked for the terminal. Chosen on its own, where no window opens, it first
+// makes sure that the terminal can show something: not a dumb one, and block characters only
+// where the locale says UTF-8.
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  explicit TerminalFrontEnd(bool by_hand = true) : by_hand_(by_hand) {}
+  ~TerminalFrontEnd() override = default;
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  void EnterGraphics() override;
+  void LeaveGraphics() override;
+  bool ShowFrame(const Screen& screen, bool changed) override;
+  std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
+
+ private:
+  void ChoosePicture();
+  // Asks the terminal its sizes again after a resize and chooses the picture once they are in.
+  void FollowResize();
+  void ActOnSignals();
+  void ReadKeys(std::optional<WakeTime> wake_by);
+  // Notes an answer that came after its wait: the late first answers, or those asked after a
+  // resize.
+  void TakeLateAnswer(const TerminalReply& reply);
+  void PassOverTyping();
+  [[noreturn]] void EndBy(int signal_number);
+
+  bool by_hand_;
+  TerminalSession session_;
+  TerminalInput input_;
+  TerminalAbilities abilities_;
+  std::unique_ptr<TerminalPicture> picture_;
+  std::deque<KeyEvent> keys_;
+  bool whole_ = false;
+  std::optional<WakeTime> answers_due_until_;
+  // Set while the sizes asked after a resize are awaited, to this moment at the latest.
+  std::optional<WakeTime> sizes_due_by_;
+  bool sizes_answered_ = false;
+};
+
+// The setting that names the terminal's character set, as "NAME=value": the first of LC_ALL,
+// LC_CTYPE and LANG that is set, or "" when none is (the C locale, ASCII).
+std::string CharacterLocale();
+// Why a terminal whose character set is named by this setting cannot show block characters, or
+// "" when it can (UTF-8).
+std::string WhyNoBlocks(const std::string& locale);
+// Why a terminal of this TERM (nullptr: unset) shows nothing but plain text, or "" when it can.
+std::string WhyNoPicture(const char* term);
+
+// The way a terminal of this size and these abilities shows the screen.
+std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& abilities,
+                                                       const TerminalSize& size, bool true_colour);
+
+}  // namespace narrowfont

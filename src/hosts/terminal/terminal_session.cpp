@@ -1,0 +1,358 @@
+#include "hosts/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+namespace narrowfont {
+namespace {
+
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t continued = 0;
+
+void NoteResize(int) { resized = 1; }
+void NoteStop(int) { stop_asked = 1; }
+void NoteContinue(int) { continued = 1; }
+
+bool SignalWaiting() {
+  return EndSignals::Received() != 0 || resized != 0 || stop_asked != 0 || continued != 0;
+}
+
+// Alternate screen, cursor hidden, no wrapping at the right margin (a cell in the last column
+// must not scroll the picture), pastes bracketed (so that a paste is told from typing and none
+// of it is left for the shell); back in the reverse order, with the colours reset first.
+constexpr std::string_view kTake = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h\x1b[0m\x1b[H\x1b[2J";
+// CAN first: it ends any sequence cut short (by a signal, or by the rest of a picture dropped),
+// so what follows is read as meant.
+constexpr std::string_view kGiveBack = "\x18\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// The give-back waits this long at most for a terminal to take it; the queue was emptied first,
+// so only a terminal that takes nothing at all waits this long.
+constexpr int kGiveBackWaitMs = 200;
+
+// What the terminal is given back when the program ends at once from a signal handler (a second
+// signal, or a first that found the program stuck): the settings first, then the screen, never
+// waiting for a terminal that does not drain.
+struct termios give_back_settings {};
+volatile int give_back_input = -1;
+volatile int give_back_output = -1;
+
+// Only async-signal-safe calls: it runs inside a signal handler.
+void GiveBackAtOnce() {
+  if (give_back_input >= 0) {
+    tcsetattr(give_back_input, TCSANOW, &give_back_settings);
+    tcflush(give_back_input, TCIFLUSH);
+  }
+  if (give_back_output < 0) return;
+  // What is stuck in the queue would stand before the give-back, and it would not get through.
+  tcflush(give_back_output, TCOFLUSH);
+  [[maybe_unused]] const ssize_t written =
+      ::write(give_back_output, kGiveBack.data(), kGiveBack.size());
+}
+
+// A description of the terminal of its own, so that O_NONBLOCK on it leaves the shell's alone;
+// -1 when the terminal has no name to open it by.
+int OpenOwnDescription(int descriptor) {
+  char name[256];
+  if (ttyname_r(descriptor, name, sizeof name) != 0) return -1;
+  return ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool Writable(int descriptor) {
+  struct pollfd ready {
+    descriptor, POLLOUT, 0
+  };
+  return poll(&ready, 1, 0) > 0 && (ready.revents & POLLOUT) != 0;
+}
+
+void SetHandler(int signal_number, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, previous);
+}
+
+}  // namespace
+
+bool TerminalSession::Open(std::string& why) {
+  if (open_) return true;
+  if (isatty(STDOUT_FILENO) == 0) {
+    why = "standard output is not a terminal (over ssh, ssh -t gives the program one)";
+    return false;
+  }
+  output_ = OpenOwnDescription(STDOUT_FILENO);
+  own_output_ = output_ >= 0;
+  if (!own_output_) {
+    // The shared description then; its flags come back as they were in Close.
+    output_ = STDOUT_FILENO;
+    output_flags_ = fcntl(output_, F_GETFL);
+    if (output_flags_ >= 0) fcntl(output_, F_SETFL, output_flags_ | O_NONBLOCK);
+  }
+  if (isatty(STDIN_FILENO) != 0) {
+    input_ = STDIN_FILENO;
+  } else {
+    input_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    own_input_ = input_ >= 0;
+  }
+  const bool readable = input_ >= 0 && tcgetattr(input_, &saved_) == 0;
+  if (!readable) {
+    why = input_ < 0 ? "no terminal to read keys from (standard input is not one, nor is there "
+                       "/dev/tty)"
+                     : "cannot read the terminal's settings";
+    ReleaseDescriptors();
+    return false;
+  }
+  raw_ = saved_;
+  raw_.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 0;
+  raw_.c_cc[VTIME] = 0;
+  end_signals_.emplace();
+  give_back_settings = saved_;
+  give_back_input = input_;
+  give_back_output = output_;
+  EndSignals::SetLastWords(GiveBackAtOnce);
+  CatchSignals();
+  open_ = true;
+  gone_ = false;
+  Retake();
+  return true;
+}
+
+void TerminalSession::Retake() {
+  tcsetattr(input_, TCSANOW, &raw_);
+  Send(kTake);
+}
+
+void TerminalSession::Close() {
+  if (!open_) return;
+  open_ = false;
+  GiveBack();
+  ReleaseDescriptors();
+  ReleaseSignals();
+  EndSignals::SetLastWords(nullptr);
+  give_back_input = -1;
+  give_back_output = -1;
+  end_signals_.reset();
+}
+
+void TerminalSession::ReleaseDescriptors() {
+  if (own_input_) ::close(input_);
+  own_input_ = false;
+  input_ = -1;
+  if (own_output_) ::close(output_);
+  if (output_flags_ >= 0) fcntl(output_, F_SETFL, output_flags_);
+  own_output_ = false;
+  output_flags_ = -1;
+  output_ = -1;
+}
+
+void TerminalSession::GiveBack() {
+  // A picture still going out, or one the terminal does not drain, is dropped: the give-back
+  // goes out at once, and CAN ends whatever sequence that cut.
+  const bool stuck = DropUnsent() || cut_ || !Writable(output_);
+  cut_ = false;
+  if (!gone_) {
+    if (stuck) tcflush(output_, TCOFLUSH);
+    WriteGiveBack();
+  }
+  // What came in unread (late answers, keys after the first) goes, so none of it reaches the
+  // shell.
+  tcsetattr(input_, TCSANOW, &saved_);
+  tcflush(input_, TCIFLUSH);
+}
+
+void TerminalSession::WriteGiveBack() {
+  std::string_view bytes = kGiveBack;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackWaitMs);
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(output_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;
+    struct pollfd ready {
+      output_, POLLOUT, 0
+    };
+    poll(&ready, 1, static_cast<int>(left));
+  }
+}
+
+void TerminalSession::Send(std::string_view bytes) {
+  if (gone_) return;
+  queue_.append(bytes);
+  Flush();
+}
+
+bool TerminalSession::DropUnsent() {
+  const bool dropped = sending();
+  cut_ = cut_ || dropped;
+  queue_.clear();
+  sent_ = 0;
+  return dropped;
+}
+
+std::size_t TerminalSession::Flush() {
+  std::size_t written_now = 0;
+  while (sending() && !gone_) {
+    const ssize_t written = ::write(output_, queue_.data() + sent_, queue_.size() - sent_);
+    if (written > 0) {
+      sent_ += static_cast<std::size_t>(written);
+      written_now += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      return written_now;
+    } else {
+      gone_ = true;
+    }
+  }
+  queue_.clear();
+  sent_ = 0;
+  return written_now;
+}
+
+std::string TerminalSession::Wait(std::optional<WakeTime> until) {
+  std::string bytes;
+  if (gone_ || input_ < 0) return bytes;
+  Flush();
+  const bool was_sending = sending();
+  for (;;) {
+    // Every signal held off from the check until the wait: one that comes in between still ends
+    // the wait at once instead of after it.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    struct timespec timeout {};
+    if (until && !SignalWaiting()) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(*until - WakeTime::clock::now())
+              .count();
+      if (left > 0) {
+        timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
+      }
+    }
+    struct pollfd ready[2] = {{input_, POLLIN, 0}, {output_, POLLOUT, 0}};
+    const int count = ppoll(ready, sending() ? 2 : 1, &timeout, &previous);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (count <= 0) return bytes;
+    if ((ready[0].revents & POLLIN) != 0) return ReadWaiting();
+    if ((ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      gone_ = true;
+      return bytes;
+    }
+    if ((ready[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      gone_ = true;
+      return bytes;
+    }
+    // A terminal that says it has room and takes nothing would have this wait spin.
+    if (Flush() == 0) return bytes;
+    // The picture is out: the next one may be offered now rather than at the deadline.
+    if (was_sending && !sending()) return bytes;
+  }
+}
+
+std::string TerminalSession::ReadWaiting() {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(input_, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (static_cast<std::size_t>(got) < sizeof buffer) break;
+      continue;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+    // A terminal that was readable and gives nothing, or an error: it is gone (a closed pty).
+    if (bytes.empty()) gone_ = true;
+    break;
+  }
+  return bytes;
+}
+
+void TerminalSession::Stop() {
+  GiveBack();
+  // Stopped the ordinary way, by the signal's own action, so that the shell sees a stopped job.
+  struct sigaction mine {};
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(SIGTSTP, &plain, &mine);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued. The settings the shell had meanwhile are what the user has now: they are given
+  // back at the end.
+  sigaction(SIGTSTP, &mine, nullptr);
+  stop_asked = 0;
+  continued = 0;
+  if (tcgetattr(input_, &saved_) == 0) give_back_settings = saved_;
+  Retake();
+}
+
+TerminalSize TerminalSession::Size() const {
+  struct winsize size {};
+  if (ioctl(output_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+bool TerminalSession::TakeResize() {
+  const bool was = resized != 0;
+  resized = 0;
+  return was;
+}
+
+bool TerminalSession::TakeStop() {
+  const bool was = stop_asked != 0;
+  stop_asked = 0;
+  return was;
+}
+
+bool TerminalSession::TakeContinue() {
+  const bool was = continued != 0;
+  continued = 0;
+  return was;
+}
+
+void TerminalSession::CatchSignals() {
+  resized = 0;
+  stop_asked = 0;
+  continued = 0;
+  SetHandler(SIGWINCH, NoteResize, &previous_resize_);
+  // A program started with stops ignored (by a shell without job control) is not to be stopped.
+  sigaction(SIGTSTP, nullptr, &previous_stop_);
+  catch_stop_ = previous_stop_.sa_handler != SIG_IGN;
+  if (catch_stop_) SetHandler(SIGTSTP, NoteStop, nullptr);
+  SetHandler(SIGCONT, NoteContinue, &previous_continue_);
+}
+
+void TerminalSession::ReleaseSignals() {
+  sigaction(SIGWINCH, &previous_resize_, nullptr);
+  if (catch_stop_) sigaction(SIGTSTP, &previous_stop_, nullptr);
+  sigaction(SIGCONT, &previous_continue_, nullptr);
+  catch_stop_ = false;
+}
+
+}  // namespace narrowfont

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/screen/screen.h"
+#include "hosts/window/picture_geometry.h"
+
+namespace narrowfont {
+
+// The part of the frame that differs between two frames, in frame pixels; empty when none does.
+std::optional<Box> ChangedPart(const Screen& before, const Screen& now);
+
+// Where a 32-bit pixel buffer's rows lie, and the 16 colours as its pixels: any format with
+// 8 bits per channel, since colours are blended a byte at a time.
+struct PixelRows {
+  void* pixels = nullptr;
+  int pitch = 0;  // bytes from one row to the next
+  std::array<std::uint32_t, 16> colours{};
+  std::uint32_t black = 0;
+};
+
+// The picture the window shows, drawn on the CPU into a buffer of the window's size: the 4:3 box
+// (or the integer box) with black bars, each frame pixel a block of whole screen pixels softened
+// at its edges by at most one pixel. It is the picture the GPU draws from the frame scaled up by
+// whole factors with nearest sampling and then shrunk into the box with linear sampling, with
+// the two taps and the weight of every screen column and row worked out once per window size,
+// so that a change redraws only the screen pixels that show it.
+class SurfacePicture {
+ public:
+  SurfacePicture(Size surface, bool integer_scale);
+
+  Size surface() const { return surface_; }
+  Box box() const { return box_; }
+
+  // Draws the whole surface, bars and picture.
+  void DrawAll(const Screen& screen, const PixelRows& target) const;
+  // Draws the screen pixels that show frame pixels of `part` and returns their box.
+  Box DrawPart(const Screen& screen, Box part, const PixelRows& target) const;
+
+ private:
+  // A screen pixel's colour along one direction: the frame pixels it lies between, and the weight
+  // of the second out of 256.
+  struct Tap {
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+    std::uint16_t weight = 0;
+  };
+  static std::vector<Tap> TapsAlong(int screen_extent, int scaled_extent, int frame_extent);
+  // The first and last of `taps` that reach into frame pixels first..last.
+  static std::pair<int, int> Reaching(const std::vector<Tap>& taps, int first, int last);
+  void DrawRow(const Screen& screen, int frame_row, int from, int to, std::uint32_t* out,
+               const PixelRows& target) const;
+
+  Size surface_;
+  Box box_;
+  std::vector<Tap> columns_;  // one per column of the box
+  std::vector<Tap> rows_;     // one per row of the box
+};
+
+}  // namespace narrowfont
