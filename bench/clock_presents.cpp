@@ -34,7 +34,7 @@ class CountingFrontEnd : public narrowfont::FrontEnd {
   explicit CountingFrontEnd(narrowfont::FrontEnd& inner) : inner_(inner) {}
   void EnterGraphics() override { inner_.EnterGraphics(); }
   void LeaveGraphics() override { inner_.LeaveGraphics(); }
-  bool ShowFrame(const narrowfont::Screen& screen, bool changed) override {
+  bool ShowFrame(const narrowfont::Screen& screen, narrowfont::Box changed) override {
     ++passes;
     return inner_.ShowFrame(screen, changed);
   }

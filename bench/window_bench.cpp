@@ -65,7 +65,7 @@ class BenchWindow {
 void FlipClockPixel() {
   std::uint8_t& pixel = EgaScreen.pixels[52 * kScreenWidth + 500];
   pixel ^= 0x0C;
-  EgaScreen.changed = true;
+  Include(EgaScreen.changed, 500, 52);
 }
 
 void BM_PresentChangedFrame(benchmark::State& state) {
@@ -80,7 +80,7 @@ void BM_PresentChangedFrame(benchmark::State& state) {
     return;
   }
   // Shows the window with the program's first frame, which makes the scaled texture once.
-  window.ShowFrame(EgaScreen, true);
+  window.ShowFrame(EgaScreen, {0, 0, kScreenWidth, kScreenHeight});
   while (window.TakeKey(std::nullopt)) {
   }
   for (auto _ : state) {

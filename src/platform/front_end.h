@@ -29,11 +29,12 @@ class FrontEnd {
   virtual void EnterGraphics() = 0;
   // Mode 0: the graphics screen goes away and the text display is back.
   virtual void LeaveGraphics() = 0;
-  // Offered on every poll: the screen, and whether it changed since the last frame this front
-  // end took. Returns true when it took the frame (shown, or on its way), false to leave the
-  // change pending, e.g. because the display's next refresh is not due yet. A front end may show
-  // an unchanged frame again (after an expose) and still return true.
-  virtual bool ShowFrame(const Screen& screen, bool changed) = 0;
+  // Offered on every poll: the screen, and the box of the pixels that changed since the last
+  // frame this front end took (empty when none did). Returns true when it took the frame (shown,
+  // or on its way), false to leave the change pending, e.g. because the display's next refresh
+  // is not due yet: the box then grows until it is taken. A front end may show an unchanged
+  // frame again (after an expose) and still return true.
+  virtual bool ShowFrame(const Screen& screen, Box changed) = 0;
   // The next key press, if one is waiting; it is then no longer waiting. When none is and
   // `wake_by` is given, the front end may give the CPU back until then (or until a frame of its
   // own is due, if sooner) before it returns nothing: a key or another event arriving meanwhile

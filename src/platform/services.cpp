@@ -31,7 +31,7 @@ void SetIdleWhileWaiting(bool idle) { idle_while_waiting = idle; }
 // it answered was offered. A press that is no key to the program (a modifier alone) is passed by.
 std::string PollKey() {
   FrontEnd& front_end = InstalledFrontEnd();
-  if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = false;
+  if (front_end.ShowFrame(EgaScreen, EgaScreen.changed)) EgaScreen.changed = {};
   std::optional<WakeTime> wake_by;
   if (idle_while_waiting) wake_by = NextTimeOfDayChange();
   while (const auto press = front_end.TakeKey(wake_by)) {

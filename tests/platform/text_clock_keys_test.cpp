@@ -113,7 +113,7 @@ class WaitRecordingFrontEnd : public FrontEnd {
  public:
   void EnterGraphics() override {}
   void LeaveGraphics() override {}
-  bool ShowFrame(const Screen&, bool) override { return true; }
+  bool ShowFrame(const Screen&, Box) override { return true; }
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override {
     waits.push_back(wake_by);
     if (keys.empty()) return std::nullopt;

@@ -24,11 +24,11 @@ TEST_F(DrawTextTest, ByteKLandsAtStartPlusK) {
 
 TEST_F(DrawTextTest, EmptyTextChangesNothing) {
   FillWithNoise(1);
-  EgaScreen.changed = false;
+  EgaScreen.changed = {};
   const Screen before = EgaScreen;
   DrawText("", 3, 3);
   EXPECT_EQ(EgaScreen.pixels, before.pixels);
-  EXPECT_FALSE(EgaScreen.changed);
+  EXPECT_TRUE(EgaScreen.changed.Empty());
 }
 
 TEST_F(DrawTextTest, OverlappingCellsAreCoveredByTheRightHandNeighbour) {

@@ -53,12 +53,12 @@ TEST_P(FontSampleTest, MatchesTheDrawingFromTheFontTable) {
 // its run: it must find its screen and its drawing values as it left them.
 TEST_P(FontSampleTest, LeavesTheScreenAndTheDrawingValuesAlone) {
   FillWithNoise(7);
-  EgaScreen.changed = false;
+  EgaScreen.changed = {};
   const Screen before = EgaScreen;
   CharPitch = 4, LinePitch = 8, BackColour = 0, ForeColour = 12;
   DrawFontSample(GetParam().text, GetParam().style);
   EXPECT_EQ(EgaScreen.pixels, before.pixels);
-  EXPECT_FALSE(EgaScreen.changed);
+  EXPECT_TRUE(EgaScreen.changed.Empty());
   EXPECT_EQ((std::array{CharPitch, LinePitch, BackColour, ForeColour}),
             (std::array<std::int16_t, 4>{4, 8, 0, 12}));
 }

@@ -52,6 +52,7 @@ namespace narrowfont {
 namespace {
 
 using namespace std::chrono_literals;
+constexpr Box kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 class PresentFailure : public ::testing::Test {
  protected:
@@ -60,7 +61,7 @@ class PresentFailure : public ::testing::Test {
     refuse_frame_texture = refuse_lock = false;
     window_.EnterGraphics();
     screen_.pixels.fill(1);
-    ASSERT_TRUE(window_.ShowFrame(screen_, true)) << "the first frame did not get in";
+    ASSERT_TRUE(window_.ShowFrame(screen_, kWholeScreen)) << "the first frame did not get in";
     notices_.clear();  // the start's own word that the offscreen driver shows nothing
   }
   void TearDown() override { window_.LeaveGraphics(); }
@@ -68,7 +69,7 @@ class PresentFailure : public ::testing::Test {
   // A change offered once the last attempt is a refresh interval old, as the clock loop does.
   bool OfferLater(bool changed) {
     std::this_thread::sleep_for(20ms);
-    return window_.ShowFrame(screen_, changed);
+    return window_.ShowFrame(screen_, changed ? kWholeScreen : Box{});
   }
 
   std::vector<std::string> notices_;

@@ -10,8 +10,8 @@ void HeadlessFrontEnd::EnterGraphics() { graphics_shown_ = true; }
 
 void HeadlessFrontEnd::LeaveGraphics() { graphics_shown_ = false; }
 
-bool HeadlessFrontEnd::ShowFrame(const Screen&, bool changed) {
-  if (changed) ++frames_shown_;
+bool HeadlessFrontEnd::ShowFrame(const Screen&, Box changed) {
+  if (!changed.Empty()) ++frames_shown_;
   return true;
 }
 

@@ -17,7 +17,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
-  bool ShowFrame(const Screen& screen, bool changed) override;
+  bool ShowFrame(const Screen& screen, Box changed) override;
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   bool graphics_shown() const { return graphics_shown_; }

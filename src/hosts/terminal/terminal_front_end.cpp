@@ -144,10 +144,10 @@ void TerminalFrontEnd::FollowResize() {
   }
 }
 
-bool TerminalFrontEnd::ShowFrame(const Screen& screen, bool changed) {
+bool TerminalFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   if (!session_.open() || picture_ == nullptr) return true;
   FollowResize();
-  if (!changed && !whole_) return true;
+  if (changed.Empty() && !whole_) return true;
   // The last frame is still going out (a slow link): this change waits and goes out with the
   // next frame the link has room for, so the picture never falls behind by more than one.
   if (!whole_ && session_.sending()) return false;

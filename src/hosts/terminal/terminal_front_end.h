@@ -44,7 +44,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
-  bool ShowFrame(const Screen& screen, bool changed) override;
+  bool ShowFrame(const Screen& screen, Box changed) override;
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
  private:

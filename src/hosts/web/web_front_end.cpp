@@ -99,8 +99,8 @@ void WebFrontEnd::LeaveGraphics() {
   canvas_known_ = false;
 }
 
-bool WebFrontEnd::ShowFrame(const Screen& screen, bool changed) {
-  if (graphics_ && changed) Present(screen);
+bool WebFrontEnd::ShowFrame(const Screen& screen, Box changed) {
+  if (graphics_ && !changed.Empty()) Present(screen);
   return true;
 }
 

@@ -19,7 +19,7 @@ class WebFrontEnd : public FrontEnd {
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
-  bool ShowFrame(const Screen& screen, bool changed) override;
+  bool ShowFrame(const Screen& screen, Box changed) override;
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   // What the program wrote to its error stream, as the page collected it (the first lines).

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/screen/box.h"
 #include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 
@@ -14,14 +15,6 @@ struct Size {
   int width = 0;
   int height = 0;
   bool operator==(const Size&) const = default;
-};
-
-struct Box {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const Box&) const = default;
 };
 
 // The window's arithmetic, apart so it can be checked without a display.

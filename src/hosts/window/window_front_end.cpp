@@ -249,7 +249,7 @@ bool WindowFrontEnd::PresentWithRenderer(const Screen& screen) {
   return true;
 }
 
-bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
+bool WindowFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   screen_ = &screen;
   if (window_ == nullptr) return true;
   if (!shown_) {
@@ -261,7 +261,7 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, bool changed) {
       fit_frame_until_ = PresentClock::now() + kFrameNewsTime;
     }
   }
-  if (!changed && !redraw_) {
+  if (changed.Empty() && !redraw_) {
     frame_pending_ = false;
     return true;
   }

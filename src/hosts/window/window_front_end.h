@@ -49,7 +49,7 @@ class WindowFrontEnd : public FrontEnd {
 
   void EnterGraphics() override;
   void LeaveGraphics() override;
-  bool ShowFrame(const Screen& screen, bool changed) override;
+  bool ShowFrame(const Screen& screen, Box changed) override;
   std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) override;
 
   // Draws the frame now, whatever the pace, and never waits for the display's vertical retrace.

@@ -8,7 +8,7 @@ void ClearScreen() {
   EgaScreen.pixels.fill(0);
   EgaScreen.cursor_row = 1;
   EgaScreen.cursor_column = 1;
-  EgaScreen.changed = true;
+  EgaScreen.changed = {0, 0, kScreenWidth, kScreenHeight};
 }
 
 namespace internal {

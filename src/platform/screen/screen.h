@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/screen/box.h"
+
 namespace narrowfont {
 
 inline constexpr int kScreenWidth = 640;
@@ -15,8 +17,9 @@ struct Screen {
   std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
   std::int16_t cursor_row = 1;
   std::int16_t cursor_column = 1;
-  // Set by every pixel that changes; PollKey clears it once the front end has taken the frame.
-  bool changed = false;
+  // The box of every pixel given a new colour since the host last took the frame; PollKey hands
+  // it over with the frame and empties it once the host has taken it.
+  Box changed;
 };
 
 // The one screen every service draws on.
@@ -33,13 +36,12 @@ inline std::uint8_t PlaneColour(std::int16_t colour) {
 }
 
 // Stores a pixel that is known to be on the screen. Writes only a pixel that differs: the clock
-// loop redraws unchanged cells all the time, and an unconditional update of `changed` (which a
-// pixel store may alias) would chain every pixel of a pass to the one before it.
+// loop redraws unchanged cells all the time, and only a new colour is news to the host.
 inline void StorePixel(int x, int y, std::uint8_t colour) {
   std::uint8_t& pixel = EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
   if (pixel != colour) {
     pixel = colour;
-    EgaScreen.changed = true;
+    Include(EgaScreen.changed, x, y);
   }
 }
 

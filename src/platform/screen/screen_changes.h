@@ -12,13 +12,7 @@ using FramePixels = std::span<const std::uint8_t, kScreenWidth * kScreenHeight>;
 
 // The part of the screen that differs between two frames, as a box of screen pixels around every
 // pixel that changed; empty (width 0) when none did.
-struct ChangedBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool operator==(const ChangedBox&) const = default;
-};
+using ChangedBox = Box;
 
 // What each front end asks before it sends a frame: a second of the clock is a few digits, and
 // only they are converted and sent.
