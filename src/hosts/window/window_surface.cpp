@@ -6,23 +6,10 @@
 
 namespace narrowfont {
 
+// Blending a byte at a time needs every channel in a byte of its own.
 bool WindowSurface::Suits(Uint32 window_format) {
-  if (SDL_BYTESPERPIXEL(window_format) != 4 || SDL_ISPIXELFORMAT_INDEXED(window_format)) {
-    return false;
-  }
-  int bits = 0;
-  Uint32 red = 0;
-  Uint32 green = 0;
-  Uint32 blue = 0;
-  Uint32 alpha = 0;
-  if (SDL_PixelFormatEnumToMasks(window_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
-    return false;
-  }
-  // Blending a byte at a time needs every channel in a byte of its own.
-  for (const Uint32 mask : {red, green, blue}) {
-    if (mask != 0xFFU && mask != 0xFF00U && mask != 0xFF0000U && mask != 0xFF000000U) return false;
-  }
-  return true;
+  return SDL_BYTESPERPIXEL(window_format) == 4 &&
+         SDL_PIXELLAYOUT(window_format) == SDL_PACKEDLAYOUT_8888;
 }
 
 WindowSurface::WindowSurface(SDL_Window* window, bool integer_scale, Notice notice)
