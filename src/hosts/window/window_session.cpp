@@ -131,14 +131,6 @@ void WindowSession::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-WindowNews WindowSession::ReadEvents() {
-  WindowNews news = WindowNews::kNone;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) news = std::max(news, Handle(event));
-  if (x11_ && x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
-  return news;
-}
-
 WindowNews WindowSession::Handle(const SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT) {
     const auto what = event.window.event;
@@ -169,12 +161,9 @@ WindowNews WindowSession::Handle(const SDL_Event& event) {
 }
 
 void WindowSession::KeepUp() {
+  if (x11_ && x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
   RestoreTitleWhenDue();
   FitIntoTheDesktop();
-}
-
-std::optional<Keystroke> WindowSession::TakeKeystroke() {
-  return keys_.Take(static_cast<Uint32>(SDL_GetTicks64()));
 }
 
 bool WindowSession::TakeCloseRequest() { return std::exchange(close_requested_, false); }

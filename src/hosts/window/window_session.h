@@ -42,11 +42,12 @@ class WindowSession {
   void ToggleFullscreen();
   void ShowSavedInTitle(const std::string& name);
 
-  // Takes in every event that has come; what they mean for the picture is for the caller.
-  WindowNews ReadEvents();
-  // What is due after the events: the title back, the window's place once its frame is known.
+  // Takes in one event; what it means for the picture is for the caller.
+  WindowNews Handle(const SDL_Event& event);
+  // What is due after the events: a press SDL dropped, the title back, the window's place once
+  // its frame is known.
   void KeepUp();
-  std::optional<Keystroke> TakeKeystroke();
+  KeyTranslator& keys() { return keys_; }
   bool TakeCloseRequest();  // the close button was pressed since the last ask
   // Sleeps until `until`, or sooner when the window has something of its own due (`frame_wanted`:
   // a frame waiting for its turn at the display). True when it slept until then and nothing
@@ -55,7 +56,6 @@ class WindowSession {
 
  private:
   void Start(HeldStderr& probing);
-  WindowNews Handle(const SDL_Event& event);
   void RestoreTitleWhenDue();
   void FollowDisplay();
   void FitIntoTheDesktop();
