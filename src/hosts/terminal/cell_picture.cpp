@@ -23,7 +23,7 @@ CellRgb EgaRgb(std::uint8_t colour) {
   return {rgb.red, rgb.green, rgb.blue};
 }
 
-// A blank shows only paper; its ink is set to the paper so that equal looks compare equal.
+// A blank and a full block each show one colour: both go out as a blank of it.
 Cell TwoColourCell(char32_t glyph, CellRgb ink, CellRgb paper) {
   if (glyph == U' ') return {U' ', paper, paper};
   if (glyph == U'\u2588') return {U' ', ink, ink};
@@ -134,7 +134,8 @@ CellArea FitCells(int columns, int rows, double cell_aspect) {
 namespace {
 
 // Where in the frame the pixels of cells lie along one direction: the first pixel of each of the
-// `parts` quarters (or halves, or pixels) across `size` pixels, and one past the last.
+// `parts` quarters across `size` pixels, and one past the last. (A half block's two quarters
+// across are its one pixel, its two down its two.)
 std::vector<int> Edges(int parts, int size) {
   std::vector<int> edges(static_cast<std::size_t>(parts + 1));
   for (int i = 0; i <= parts; ++i) {
@@ -163,20 +164,17 @@ bool Exact(const CellArea& area) {
   return area.columns == kExactColumns && area.rows == kExactRows;
 }
 
-}  // namespace
-
+// The cells of `area`, counted from its corner, that show some of the pixels in `changed`.
 CellArea CellsUnder(const CellArea& area, Box changed) {
   if (changed.Empty() || area.columns <= 0 || area.rows <= 0) return {};
-  if (Exact(area)) {
-    const int top = changed.y / 2;
-    return {changed.x, top, changed.width, (changed.y + changed.height + 1) / 2 - top};
-  }
   const auto [left, right] = CellsReaching(Edges(2 * area.columns, kScreenWidth), area.columns,
                                            changed.x, changed.x + changed.width);
   const auto [top, bottom] = CellsReaching(Edges(2 * area.rows, kScreenHeight), area.rows,
                                            changed.y, changed.y + changed.height);
   return {left, top, right - left, bottom - top};
 }
+
+}  // namespace
 
 std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area, const CellArea& part) {
   std::vector<Cell> cells(static_cast<std::size_t>(std::max(part.columns, 0)) *

@@ -27,7 +27,6 @@ struct Cell {
   char32_t glyph = U' ';
   CellRgb ink;
   CellRgb paper;
-  bool operator==(const Cell&) const = default;
 };
 
 // Where the picture lies in the terminal, in cells counted from 0.
@@ -48,9 +47,6 @@ inline constexpr int kExactRows = kScreenHeight / 2;
 // that shows the screen at 4:3, centred.
 CellArea FitCells(int columns, int rows, double cell_aspect);
 
-// The cells of `area`, counted from its corner, that show some of the pixels in `changed`.
-CellArea CellsUnder(const CellArea& area, Box changed);
-
 // The cells of `part` (counted from `area`'s corner, row by row) as `area` shows the screen: half
 // blocks at the exact size, else quadrant blocks, each quarter the mean colour of the pixels
 // under it, the four quarters told in the two colours that match them best.
@@ -66,8 +62,6 @@ class CellPicture : public TerminalPicture {
   CellPicture(CellArea area, CellColours colours) : area_(area), colours_(colours) {}
 
   void Draw(const Screen& screen, Box changed, bool whole, std::string& out) override;
-
-  const CellArea& area() const { return area_; }
 
  private:
   void AppendColours(const Cell& cell, std::string& out);
