@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "platform/services.h"
+#include "platform/screen/surface.h"
 
 namespace narrowfont {
 namespace {
@@ -9,15 +9,16 @@ namespace {
 // circle round on a 4:3 monitor.
 int ScaledVertical(int v) { return (v * 187 + 128) / 256; }
 
-void PutPoint(int x, int y, std::uint8_t colour) {
-  if (OnScreen(x, y)) StorePixel(x, y, colour);
+void PutPoint(const Surface& surface, int x, int y, std::uint8_t colour) {
+  if (Contains(surface, x, y)) StorePixel(surface, x, y, colour);
 }
 
 }  // namespace
 
-void DrawCircle(std::int16_t x, std::int16_t y, double radius, std::int16_t colour) {
-  // A centre lies within 32768 pixels of the screen on each axis, so from this radius on even
-  // the squashed vertical extent keeps every point off the screen.
+void DrawCircle(const Surface& surface, std::int16_t x, std::int16_t y, double radius,
+                std::int16_t colour) {
+  // A centre lies within 32768 pixels of the surface on each axis, so from this radius on even
+  // the squashed vertical extent keeps every point off a surface no larger than the screen.
   constexpr double kLargestVisibleRadius = 100000.0;
   if (std::isnan(radius) || radius > kLargestVisibleRadius) return;
   const int r = radius <= 0.0 ? 0 : static_cast<int>(std::lround(radius));
@@ -30,14 +31,14 @@ void DrawCircle(std::int16_t x, std::int16_t y, double radius, std::int16_t colo
   while (a <= b) {
     const int sa = ScaledVertical(a);
     const int sb = ScaledVertical(b);
-    PutPoint(x + a, y + sb, c);
-    PutPoint(x - a, y + sb, c);
-    PutPoint(x + a, y - sb, c);
-    PutPoint(x - a, y - sb, c);
-    PutPoint(x + b, y + sa, c);
-    PutPoint(x - b, y + sa, c);
-    PutPoint(x + b, y - sa, c);
-    PutPoint(x - b, y - sa, c);
+    PutPoint(surface, x + a, y + sb, c);
+    PutPoint(surface, x - a, y + sb, c);
+    PutPoint(surface, x + a, y - sb, c);
+    PutPoint(surface, x - a, y - sb, c);
+    PutPoint(surface, x + b, y + sa, c);
+    PutPoint(surface, x - b, y + sa, c);
+    PutPoint(surface, x + b, y - sa, c);
+    PutPoint(surface, x - b, y - sa, c);
     ++a;
     if (decision < 0) {
       decision += 2 * a + 1;
