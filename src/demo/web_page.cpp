@@ -6,6 +6,7 @@
 #include "demo/run_program.h"
 #include "hosts/web/web_front_end.h"
 #include "platform/cp437.h"
+#include "platform/exit_status.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
@@ -29,8 +30,7 @@ int RunPage(void (*demonstration)()) {
   WebFrontEnd page;
   InstallFrontEnd(&page);
   const RunOutcome outcome = RunProgram(RunSettings{}, demonstration);
-  if (!outcome.message.empty())
-    std::fputs(("narrowfont: " + outcome.message + "\n").c_str(), stderr);
+  if (!outcome.message.empty()) std::fputs(MessageLine(outcome.message).c_str(), stderr);
   WriteEndScreen(page.ErrorOutput(), outcome.exit_status);
   page.ShowEnd(EgaScreen, outcome.exit_status);
   InstallFrontEnd(nullptr);
