@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/screen/whole_factors.h"
 
@@ -17,7 +18,9 @@ int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 Size AskedWindowSize(int scale, bool integer_scale) {
   if (!integer_scale) return {kMonitorWidth * scale, kMonitorHeight * scale};
-  return {kScreenWidth * scale, kScreenHeight * UpFactorFor(scale)};
+  // With no bound on the height, the height factor nearest 4:3 with `scale` across.
+  const int up = FourToThreeFactors(kScreenWidth * scale, std::numeric_limits<int>::max()).up;
+  return {kScreenWidth * scale, kScreenHeight * up};
 }
 
 Size StartWindowSize(Size usable, int scale, bool integer_scale) {

@@ -29,10 +29,7 @@ inline std::uint8_t PlaneColour(std::int16_t colour) {
   return static_cast<std::uint8_t>(colour & 0x0F);
 }
 
-inline std::uint8_t& PixelOf(const Surface& surface, int x, int y) {
-  return surface.pixels[static_cast<std::ptrdiff_t>(y) * surface.stride + x];
-}
-
+inline std::uint8_t& PixelOf(const Surface& s, int x, int y) { return s.pixels[y * s.stride + x]; }
 // Stores a pixel known to be on the surface. Writes only a pixel that differs: the clock loop
 // redraws unchanged cells all the time, and only a new colour is news to the host.
 inline void StorePixel(const Surface& surface, int x, int y, std::uint8_t colour) {
@@ -43,8 +40,8 @@ inline void StorePixel(const Surface& surface, int x, int y, std::uint8_t colour
   }
 }
 
-// The drawing primitives on any surface; services.h tells what each draws (on the EGA screen).
-// Inline because the clock loop sets 320 pixels per pass through it.
+// The drawing primitives on any surface, as services.h tells them for the EGA screen. SetPixel is
+// inline because the clock loop sets 320 pixels per pass through it.
 inline void SetPixel(const Surface& surface, std::int16_t x, std::int16_t y, std::int16_t colour) {
   if (Contains(surface, x, y)) StorePixel(surface, x, y, PlaneColour(colour));
 }
