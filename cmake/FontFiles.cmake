@@ -152,11 +152,12 @@ endforeach()
 add_custom_command(
   OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.ttf ${NARROWFONT_FONT_DIR}/narrowfont.otb
          ${NARROWFONT_FONT_DIR}/narrowfont.woff2
-  COMMAND ${NARROWFONT_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
+  COMMAND ${NARROWFONT_PYTHON} -B ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
           ${narrowfont_font_work}/narrowfont.psf --version ${PROJECT_VERSION}
           --ttf ${NARROWFONT_FONT_DIR}/narrowfont.ttf --otb ${NARROWFONT_FONT_DIR}/narrowfont.otb
           --woff2 ${NARROWFONT_FONT_DIR}/narrowfont.woff2
   DEPENDS ${narrowfont_font_work}/narrowfont.psf ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
+          ${PROJECT_SOURCE_DIR}/tools/psf_font.py
   COMMENT "Building narrowfont.ttf, .otb and .woff2 with fontTools"
   VERBATIM)
 
