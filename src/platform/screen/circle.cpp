@@ -9,10 +9,6 @@ namespace {
 // circle round on a 4:3 monitor.
 int ScaledVertical(int v) { return (v * 187 + 128) / 256; }
 
-void PutPoint(const Surface& surface, int x, int y, std::uint8_t colour) {
-  if (Contains(surface, x, y)) StorePixel(surface, x, y, colour);
-}
-
 }  // namespace
 
 void DrawCircle(const Surface& surface, std::int16_t x, std::int16_t y, double radius,
@@ -22,7 +18,6 @@ void DrawCircle(const Surface& surface, std::int16_t x, std::int16_t y, double r
   constexpr double kLargestVisibleRadius = 100000.0;
   if (std::isnan(radius) || radius > kLargestVisibleRadius) return;
   const int r = radius <= 0.0 ? 0 : static_cast<int>(std::lround(radius));
-  const std::uint8_t c = PlaneColour(colour);
 
   // Midpoint circle over one octant (0 <= a <= b), mirrored into all eight.
   int a = 0;
@@ -31,14 +26,14 @@ void DrawCircle(const Surface& surface, std::int16_t x, std::int16_t y, double r
   while (a <= b) {
     const int sa = ScaledVertical(a);
     const int sb = ScaledVertical(b);
-    PutPoint(surface, x + a, y + sb, c);
-    PutPoint(surface, x - a, y + sb, c);
-    PutPoint(surface, x + a, y - sb, c);
-    PutPoint(surface, x - a, y - sb, c);
-    PutPoint(surface, x + b, y + sa, c);
-    PutPoint(surface, x - b, y + sa, c);
-    PutPoint(surface, x + b, y - sa, c);
-    PutPoint(surface, x - b, y - sa, c);
+    SetPixel(surface, x + a, y + sb, colour);
+    SetPixel(surface, x - a, y + sb, colour);
+    SetPixel(surface, x + a, y - sb, colour);
+    SetPixel(surface, x - a, y - sb, colour);
+    SetPixel(surface, x + b, y + sa, colour);
+    SetPixel(surface, x - b, y + sa, colour);
+    SetPixel(surface, x + b, y - sa, colour);
+    SetPixel(surface, x - b, y - sa, colour);
     ++a;
     if (decision < 0) {
       decision += 2 * a + 1;

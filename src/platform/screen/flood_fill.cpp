@@ -41,7 +41,7 @@ void FloodFill(const Surface& surface, std::int16_t x, std::int16_t y, std::int1
     while (right < surface.width - 1 && open(right + 1, seed.y)) ++right;
     for (int px = left; px <= right; ++px) {
       taken_at(px, seed.y) = true;
-      StorePixel(surface, px, seed.y, fill_colour);
+      SetPixel(surface, px, seed.y, fill_colour);
     }
     // One seed per open run in the rows above and below.
     for (const int ny : {seed.y - 1, seed.y + 1}) {

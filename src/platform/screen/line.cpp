@@ -18,7 +18,6 @@ void DrawLine(const Surface& surface, std::int16_t x1, std::int16_t y1, std::int
     std::swap(ax, bx);
     std::swap(ay, by);
   }
-  const std::uint8_t c = PlaneColour(colour);
   const int dx = bx - ax;
   const int dy = std::abs(by - ay);
   const int y_step = by >= ay ? 1 : -1;
@@ -50,7 +49,7 @@ void DrawLine(const Surface& surface, std::int16_t x1, std::int16_t y1, std::int
     const int x = x_major ? ax + k : ax + offset;
     const int y = x_major ? ay + y_step * offset : ay + y_step * k;
     if ((pattern >> (15 - (k & 15))) & 1U) {
-      if (Contains(surface, x, y)) StorePixel(surface, x, y, c);
+      SetPixel(surface, x, y, colour);
     }
     rest += 2LL * minor;
     if (rest >= denominator) {

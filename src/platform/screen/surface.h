@@ -30,20 +30,18 @@ inline std::uint8_t PlaneColour(std::int16_t colour) {
 }
 
 inline std::uint8_t& PixelOf(const Surface& s, int x, int y) { return s.pixels[y * s.stride + x]; }
-// Stores a pixel known to be on the surface. Writes only a pixel that differs: the clock loop
-// redraws unchanged cells all the time, and only a new colour is news to the host.
-inline void StorePixel(const Surface& surface, int x, int y, std::uint8_t colour) {
+// The drawing primitives on any surface, as services.h tells them for the EGA screen.
+// SetPixel writes only a pixel that differs: the clock loop redraws unchanged cells all the time,
+// and only a new colour is news to the host. Inline because the clock loop sets 320 pixels per
+// pass through it.
+inline void SetPixel(const Surface& surface, int x, int y, std::int16_t colour) {
+  if (!Contains(surface, x, y)) return;
   std::uint8_t& pixel = PixelOf(surface, x, y);
-  if (pixel != colour) {
-    pixel = colour;
+  const std::uint8_t planes = PlaneColour(colour);
+  if (pixel != planes) {
+    pixel = planes;
     if (surface.changed != nullptr) Include(*surface.changed, x, y);
   }
-}
-
-// The drawing primitives on any surface, as services.h tells them for the EGA screen. SetPixel is
-// inline because the clock loop sets 320 pixels per pass through it.
-inline void SetPixel(const Surface& surface, std::int16_t x, std::int16_t y, std::int16_t colour) {
-  if (Contains(surface, x, y)) StorePixel(surface, x, y, PlaneColour(colour));
 }
 void DrawLine(const Surface& surface, std::int16_t x1, std::int16_t y1, std::int16_t x2,
               std::int16_t y2, std::int16_t colour, std::uint16_t pattern);

@@ -13,9 +13,8 @@ void DrawTextCell(const Surface& surface, int row, int column, std::uint8_t code
   const auto& glyph = TextFont[code];
   for (int dy = 0; dy < kTextCellHeight; ++dy) {
     for (int dx = 0; dx < kTextCellWidth; ++dx) {
-      if (!Contains(surface, left + dx, top + dy)) continue;
       const bool ink = (glyph[dy] >> (7 - dx)) & 1U;
-      StorePixel(surface, left + dx, top + dy, ink ? kTextColour : kTextBackground);
+      SetPixel(surface, left + dx, top + dy, ink ? kTextColour : kTextBackground);
     }
   }
 }
