@@ -29,7 +29,9 @@ inline std::uint8_t PlaneColour(std::int16_t colour) {
   return static_cast<std::uint8_t>(colour & 0x0F);
 }
 
+// The pixel at (x, y), which must be on the surface.
 inline std::uint8_t& PixelOf(const Surface& s, int x, int y) { return s.pixels[y * s.stride + x]; }
+
 // The drawing primitives on any surface, as services.h tells them for the EGA screen.
 // SetPixel writes only a pixel that differs: the clock loop redraws unchanged cells all the time,
 // and only a new colour is news to the host. Inline because the clock loop sets 320 pixels per
