@@ -324,12 +324,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     expected = before;
     EgaScreen.changed = {};
     RunOneCall(data, current_call);
-    const Box changed = EgaScreen.changed;
-    ForEachChangedPixel([&changed](int x, int y, int now) {
+    const Box box = EgaScreen.changed;
+    ForEachChangedPixel([&box](int x, int y, int now) {
       Expect(now < 16, "a pixel outside the colours 0..15");
-      Expect(x >= changed.x && x < changed.x + changed.width && y >= changed.y &&
-                 y < changed.y + changed.height,
-             "a pixel changed outside the box the screen says changed");
+      Expect(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height,
+             "a pixel changed outside the box the screen recorded");
     });
   }
   Expect(FontBuffer == loaded_font, "the font buffer was written");
