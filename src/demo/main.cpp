@@ -14,10 +14,10 @@
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
 #include "platform/exit_status.h"
+#include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
