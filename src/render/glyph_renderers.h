@@ -21,9 +21,9 @@ struct GlyphColours {
 };
 
 // Both renderers fill the whole 4x8 cell of the glyph with the fore colour for 1 bits and the
-// back colour for 0 bits, and leave identical pixels. On a surface the cell's left column is at x
-// and its top row at y; without one, on the EGA screen at the row and character position, placed
-// and coloured by the four drawing values as they are at the call.
+// back colour for 0 bits; for a cell on the surface they leave identical pixels. On a surface the
+// cell's left column is at x and its top row at y; without one, on the EGA screen at the row and
+// character position, placed and coloured by the four drawing values as they are at the call.
 
 // One SetPixel per pixel, each column top to bottom.
 void DrawGlyphByPixels(const Surface& surface, std::int16_t code, std::int16_t x, std::int16_t y,
