@@ -65,7 +65,7 @@ list(TRANSFORM NARROWFONT_FONT_FILE_NAMES PREPEND ${NARROWFONT_FONT_DIR}/ OUTPUT
 set(narrowfont_font_file_uses
   "narrowfont.bdf=BDF 2.1 bitmap font: X11 applications, xterm, bitmap font editors"
   "narrowfont.psf.gz=console font for the Linux text console (setfont narrowfont.psf.gz)"
-  "narrowfont.fon=Windows bitmap font, 4x8 and 8x16, crisp in GDI applications (right-click it, Install)"
+  "narrowfont.fon=Windows bitmap font at 8 and 16 px, pixel-exact in GDI applications: on Windows, right-click it and choose Install"
   "narrowfont.h=C header of the glyph columns, for microcontrollers and small displays"
   "narrowfont-specimen.png=PNG sheet of all 224 glyphs with their codes"
   "narrowfont.pcf.gz=PCF bitmap font for the X server's font path"
