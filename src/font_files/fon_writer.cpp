@@ -8,6 +8,7 @@
 #include "font_files/fnt_resource.h"
 #include "font_files/font_identity.h"
 #include "font_files/little_endian.h"
+#include "font_files/version_resource.h"
 
 namespace narrowfont {
 namespace {
@@ -35,6 +36,7 @@ constexpr std::size_t kAlignment = std::size_t{1} << kAlignmentShift;
 constexpr std::uint16_t kIntegerId = 0x8000;
 constexpr std::uint16_t kFontDirectoryType = kIntegerId | 7;
 constexpr std::uint16_t kFontType = kIntegerId | 8;
+constexpr std::uint16_t kVersionType = kIntegerId | 16;
 constexpr std::uint16_t kMoveable = 0x0010;
 constexpr std::uint16_t kShareable = 0x0020;
 constexpr std::uint16_t kPreload = 0x0040;
@@ -98,7 +100,9 @@ std::string ModuleDescription() {
          " : " + std::string(kFontFamily) + " " + sizes;
 }
 
-std::vector<Resource> FontResources() {
+// The font directory, the fonts and the version, each type's resources together as the table
+// lists them.
+std::vector<Resource> Resources() {
   std::string directory;
   AppendUint16(directory, std::size(kFntScales));
   std::vector<Resource> fonts;
@@ -114,6 +118,8 @@ std::vector<Resource> FontResources() {
   std::vector<Resource> resources;
   resources.push_back({kFontDirectoryType, 0, kMoveable | kShareable | kPreload, directory});
   resources.insert(resources.end(), fonts.begin(), fonts.end());
+  resources.push_back(
+      {kVersionType, kIntegerId | 1, kMoveable | kShareable | kDiscardable, MakeVersionResource()});
   return resources;
 }
 
@@ -122,7 +128,7 @@ std::vector<Resource> FontResources() {
 std::string WriteFonFont() {
   std::string file = DosStub();
   const std::size_t ne_offset = file.size();
-  std::vector<Resource> resources = FontResources();
+  std::vector<Resource> resources = Resources();
 
   // The resource table: the alignment, then each type with its resources, then the names.
   std::vector<std::uint16_t> types;

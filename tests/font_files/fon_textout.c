@@ -3,10 +3,11 @@
  *
  *   fon_textout.exe FONT.fon OUTPUT
  *
- * The font is added for this process alone (FR_PRIVATE), so nothing is left installed. For each
- * pixel height given by the font (8, 16) OUTPUT gets the face and metrics GDI reports, then the
- * picture: seven lines of 32 codes, each line one TextOutA call, black on white in a 32-bit DIB
- * section, '#' for ink and '.' for paper. Exits 1 with a message on stderr where GDI fails. */
+ * The font is added for this process alone (FR_PRIVATE), so nothing is left installed. OUTPUT
+ * gets the file's version as its properties show it, then for each pixel height of the font
+ * (8, 16) the face and metrics GDI reports and the picture: seven lines of 32 codes, each line
+ * one TextOutA call, black on white in a 32-bit DIB section, '#' for ink and '.' for paper.
+ * Exits 1 with a message on stderr where Windows fails. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -93,6 +94,34 @@ static int DrawStrike(FILE* out, int height) {
   return 0;
 }
 
+/* The version resource as Windows reads it for a file's properties. */
+static int WriteVersion(FILE* out, const char* path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (size == 0) return Fail("GetFileVersionInfoSizeA");
+  static char info[65536];
+  if (size > sizeof info || !GetFileVersionInfoA(path, 0, size, info)) {
+    return Fail("GetFileVersionInfoA");
+  }
+  VS_FIXEDFILEINFO* fixed = NULL;
+  UINT length = 0;
+  if (!VerQueryValueA(info, "\\", (void**)&fixed, &length) || length < sizeof *fixed) {
+    return Fail("VerQueryValueA of the fixed version");
+  }
+  fprintf(out, "version %lu.%lu.%lu.%lu type %lu subtype %lu\n", fixed->dwFileVersionMS >> 16,
+          fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+          fixed->dwFileVersionLS & 0xFFFF, fixed->dwFileType, fixed->dwFileSubtype);
+  static const char* const kNames[] = {"FileVersion", "ProductName", "LegalCopyright"};
+  for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
+    char query[64];
+    char* text = NULL;
+    snprintf(query, sizeof query, "\\StringFileInfo\\040904E4\\%s", kNames[i]);
+    if (!VerQueryValueA(info, query, (void**)&text, &length)) return Fail(query);
+    fprintf(out, "%s %s\n", kNames[i], text);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fputs("usage: fon_textout.exe FONT.fon OUTPUT\n", stderr);
@@ -105,6 +134,7 @@ int main(int argc, char** argv) {
   FILE* out = fopen(argv[2], "wb");
   if (out == NULL) return Fail("opening the output");
   fprintf(out, "added %d\n", added);
+  if (WriteVersion(out, path) != 0) return 1;
   for (size_t i = 0; i < sizeof kHeights / sizeof kHeights[0]; ++i) {
     if (DrawStrike(out, kHeights[i]) != 0) return 1;
   }

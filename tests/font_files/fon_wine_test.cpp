@@ -47,7 +47,9 @@ struct WineRun {
   std::string failure;  // why there is nothing to compare, or ""
   std::string log;      // what Wine wrote to stdout and stderr
   int fonts_added = 0;
-  std::map<int, DrawnStrike> strikes;  // by pixel height
+  std::string fixed_version;                      // "1.0.0.0 type 4 subtype 1"
+  std::map<std::string, std::string> properties;  // FileVersion, ProductName, LegalCopyright
+  std::map<int, DrawnStrike> strikes;             // by pixel height
 };
 
 std::string ReadText(const fs::path& path) {
@@ -63,6 +65,12 @@ void ParseDrawing(std::istream& in, WineRun& run) {
   while (in >> word) {
     if (word == "added") {
       in >> run.fonts_added;
+    } else if (word == "version") {
+      in >> std::ws;
+      std::getline(in, run.fixed_version);
+    } else if (word == "FileVersion" || word == "ProductName" || word == "LegalCopyright") {
+      in >> std::ws;
+      std::getline(in, run.properties[word]);
     } else if (word == "strike") {
       int height = 0;
       in >> height;
@@ -216,6 +224,19 @@ TEST_P(WineDraws, TextOutDrawsEveryCodeAsFontBufferHasIt) {
 
 INSTANTIATE_TEST_SUITE_P(FontFiles, WineDraws, ::testing::Values(8, 16),
                          [](const auto& info) { return std::to_string(info.param) + "px"; });
+
+// What Windows shows in the file's properties: the version of the other font files (the type
+// and subtype say a raster font), its name and copyright.
+TEST(WineReadsTheFile, PropertiesGiveTheVersionNameAndCopyright) {
+  ASSERT_EQ(TheRun().failure, "") << TheRun().log;
+  EXPECT_EQ(TheRun().fixed_version, NARROWFONT_VERSION ".0 type 4 subtype 1");
+  const std::map<std::string, std::string> expected = {
+      {"FileVersion", NARROWFONT_VERSION},
+      {"ProductName", "narrowfont"},
+      {"LegalCopyright", "Copyright (c) 2026 The narrowfont developers"},
+  };
+  EXPECT_EQ(TheRun().properties, expected);
+}
 
 // Wine 8 says three things about every Windows bitmap font file it is given, whatever is in it:
 // it tries its OpenType parser first and warns that an executable ("MZ") is none, says it falls
