@@ -17,7 +17,6 @@ constexpr std::uint16_t kNormalWeight = 400;
 constexpr std::uint8_t kOemCharset = 255;
 // Fixed pitch (the low bit clear) in the family of fixed-pitch faces, FF_MODERN.
 constexpr std::uint8_t kFixedPitchModernFamily = 0x30;
-constexpr int kPointsPerInch = 72;
 // Where the header's fields end that a font directory repeats; the bitmap pointers follow.
 constexpr std::size_t kDirectoryFieldsSize = 109;
 constexpr std::size_t kHeaderSize = 118;
@@ -47,7 +46,7 @@ FntResource MakeFntResource(int scale) {
   copyright.resize(kCopyrightSize, '\0');
   header += copyright;
   AppendUint16(header, kRasterFont);
-  AppendUint16(header, static_cast<std::uint64_t>(height * kPointsPerInch / kFntResolution));
+  AppendUint16(header, static_cast<std::uint64_t>(FntPointSize(scale)));
   AppendUint16(header, kFntResolution);  // vertical
   AppendUint16(header, kFntResolution);  // horizontal
   AppendUint16(header, static_cast<std::uint64_t>(kGlyphAscent * scale));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "font_files/glyph_bits.h"
+
 namespace narrowfont {
 
 // One size of the font as a Windows raster font resource (FNT, format 2.0, which every Windows
@@ -24,5 +26,11 @@ inline constexpr int kFntScales[] = {1, 2};
 // The resolution the point sizes are given for, that of Windows' standard screen: 8 pixels are
 // 6 points there, 16 pixels 12.
 inline constexpr int kFntResolution = 96;
+
+// The size in points of the font `scale` times as large, as its resource states it.
+inline constexpr int FntPointSize(int scale) {
+  constexpr int kPointsPerInch = 72;
+  return kGlyphHeight * scale * kPointsPerInch / kFntResolution;
+}
 
 }  // namespace narrowfont

@@ -52,10 +52,6 @@ std::string CountedString(std::string_view text) {
   return counted;
 }
 
-void PadTo(std::string& bytes, std::size_t alignment) {
-  bytes.resize((bytes.size() + alignment - 1) / alignment * alignment, '\0');
-}
-
 std::string DosStub() {
   std::string program(kDosStubCode);
   program += kDosStubMessage;
@@ -75,7 +71,7 @@ std::string DosStub() {
   AppendUint16(bytes, kDosHeaderSize);  // relocation table, empty
   bytes.resize(kDosHeaderSize, '\0');
   bytes += program;
-  PadTo(bytes, kAlignment);
+  bytes.resize((bytes.size() + kAlignment - 1) / kAlignment * kAlignment, '\0');
   // Where the Windows header starts.
   PutLittleEndian(bytes, kNewHeaderPointer, bytes.size(), 4);
   return bytes;
@@ -83,7 +79,8 @@ std::string DosStub() {
 
 struct Resource {
   std::uint16_t type;
-  std::uint16_t id;  // an integer id (kIntegerId set) or the offset of its name in the table
+  std::uint16_t id;       // an integer id (kIntegerId set), unless the resource has a name
+  std::string_view name;  // empty for an integer id
   std::uint16_t flags;
   std::string data;
 };
@@ -94,33 +91,124 @@ std::string ModuleDescription() {
   std::string sizes;
   for (const int scale : kFntScales) {
     if (!sizes.empty()) sizes += ",";
-    sizes += std::to_string(8 * scale * 72 / kFntResolution);
+    sizes += std::to_string(FntPointSize(scale));
   }
   return "FONTRES 100," + std::to_string(kFntResolution) + "," + std::to_string(kFntResolution) +
          " : " + std::string(kFontFamily) + " " + sizes;
 }
 
-// The font directory, the fonts and the version, each type's resources together as the table
-// lists them.
+// The font directory, the fonts and the version, each type's resources one after the other as
+// the resource table lists them.
 std::vector<Resource> Resources() {
   std::string directory;
   AppendUint16(directory, std::size(kFntScales));
-  std::vector<Resource> fonts;
+  std::vector<Resource> resources;
+  resources.push_back(
+      {kFontDirectoryType, 0, kFontDirectoryName, kMoveable | kShareable | kPreload, ""});
   std::uint16_t ordinal = 1;
   for (const int scale : kFntScales) {
     FntResource font = MakeFntResource(scale);
     AppendUint16(directory, ordinal);
     directory += font.directory_entry;
-    fonts.push_back({kFontType, static_cast<std::uint16_t>(kIntegerId | ordinal),
-                     kMoveable | kShareable | kDiscardable, std::move(font.bytes)});
+    resources.push_back({kFontType, static_cast<std::uint16_t>(kIntegerId | ordinal), "",
+                         kMoveable | kShareable | kDiscardable, std::move(font.bytes)});
     ++ordinal;
   }
-  std::vector<Resource> resources;
-  resources.push_back({kFontDirectoryType, 0, kMoveable | kShareable | kPreload, directory});
-  resources.insert(resources.end(), fonts.begin(), fonts.end());
-  resources.push_back(
-      {kVersionType, kIntegerId | 1, kMoveable | kShareable | kDiscardable, MakeVersionResource()});
+  resources.front().data = directory;
+  resources.push_back({kVersionType, kIntegerId | 1, "", kMoveable | kShareable | kDiscardable,
+                       MakeVersionResource()});
   return resources;
+}
+
+std::size_t Aligned(std::size_t offset) {
+  return (offset + kAlignment - 1) / kAlignment * kAlignment;
+}
+
+// The resource table for resources whose data follow one another, aligned, from `data_offset`
+// in the file: the alignment, each type with its resources, then the resources' names.
+std::string ResourceTable(const std::vector<Resource>& resources, std::size_t data_offset) {
+  std::size_t types = 0;
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    types += i == 0 || resources[i].type != resources[i - 1].type ? 1 : 0;
+  }
+  std::string names;
+  std::size_t names_offset = 2 + types * 8 + resources.size() * 12 + 2;
+  std::string table;
+  AppendUint16(table, kAlignmentShift);
+  for (std::size_t first = 0; first < resources.size();) {
+    std::size_t end = first;
+    while (end < resources.size() && resources[end].type == resources[first].type) ++end;
+    AppendUint16(table, resources[first].type);
+    AppendUint16(table, end - first);
+    AppendUint32(table, 0);  // reserved
+    for (std::size_t i = first; i < end; ++i) {
+      const Resource& resource = resources[i];
+      data_offset = Aligned(data_offset);
+      const std::size_t units = Aligned(resource.data.size()) >> kAlignmentShift;
+      AppendUint16(table, data_offset >> kAlignmentShift);
+      AppendUint16(table, units);
+      AppendUint16(table, resource.flags);
+      if (resource.name.empty()) {
+        AppendUint16(table, resource.id);
+      } else {
+        AppendUint16(table, names_offset + names.size());
+        names += CountedString(resource.name);
+      }
+      AppendUint32(table, 0);  // reserved
+      data_offset += units << kAlignmentShift;
+    }
+    first = end;
+  }
+  AppendUint16(table, 0);  // the end of the types
+  table += names;
+  AppendUint8(table, 0);  // the end of the names
+  return table;
+}
+
+// Where the NE header's tables lie, from the header on, and the non-resident names, which the
+// format places from the start of the file.
+struct TableOffsets {
+  std::size_t resources = 0;
+  std::size_t resident_names = 0;
+  std::size_t imported_names = 0;
+  std::size_t entries = 0;
+  std::size_t entries_size = 0;
+  std::size_t nonresident_names = 0;  // in the file
+  std::size_t nonresident_names_size = 0;
+};
+
+std::string NeHeader(const TableOffsets& at) {
+  std::string header = "NE";
+  AppendUint8(header, 5);  // the linker's version
+  AppendUint8(header, 0);
+  AppendUint16(header, at.entries);
+  AppendUint16(header, at.entries_size);
+  AppendUint32(header, 0);  // checksum, unused
+  AppendUint16(header, kLibraryModule);
+  AppendUint16(header, 0);  // automatic data segment: none
+  AppendUint16(header, 0);  // heap
+  AppendUint16(header, 0);  // stack
+  AppendUint32(header, 0);  // entry point
+  AppendUint32(header, 0);  // stack pointer
+  AppendUint16(header, 0);  // segments
+  AppendUint16(header, 0);  // modules referenced
+  AppendUint16(header, at.nonresident_names_size);
+  AppendUint16(header, at.resources);  // the segment table, empty
+  AppendUint16(header, at.resources);
+  AppendUint16(header, at.resident_names);
+  AppendUint16(header, at.imported_names);  // the module references, empty
+  AppendUint16(header, at.imported_names);
+  AppendUint32(header, at.nonresident_names);
+  AppendUint16(header, 0);  // moveable entry points
+  AppendUint16(header, kAlignmentShift);
+  AppendUint16(header, 0);  // resource segments, an OS/2 field
+  AppendUint8(header, kTargetWindows);
+  AppendUint8(header, 0);   // other flags
+  AppendUint16(header, 0);  // return thunks
+  AppendUint16(header, 0);  // segment reference thunks
+  AppendUint16(header, 0);  // code swap area
+  AppendUint16(header, kWindowsVersion);
+  return header;
 }
 
 }  // namespace
@@ -128,17 +216,7 @@ std::vector<Resource> Resources() {
 std::string WriteFonFont() {
   std::string file = DosStub();
   const std::size_t ne_offset = file.size();
-  std::vector<Resource> resources = Resources();
-
-  // The resource table: the alignment, then each type with its resources, then the names.
-  std::vector<std::uint16_t> types;
-  for (const Resource& resource : resources) {
-    if (types.empty() || types.back() != resource.type) types.push_back(resource.type);
-  }
-  const std::size_t types_size = 2 + types.size() * 8 + resources.size() * 12 + 2;
-  const std::string names = CountedString(kFontDirectoryName);
-  resources.front().id = static_cast<std::uint16_t>(types_size);  // the font directory's name
-  const std::size_t resource_table_size = types_size + names.size() + 1;
+  const std::vector<Resource> resources = Resources();
 
   std::string resident_names = CountedString(kModuleName);
   AppendUint16(resident_names, 0);  // the module name is entry 0
@@ -149,83 +227,28 @@ std::string WriteFonFont() {
   AppendUint16(nonresident_names, 0);
   AppendUint8(nonresident_names, 0);
 
-  const std::size_t resource_table = kNeHeaderSize;
-  const std::size_t resident_table = resource_table + resource_table_size;
-  const std::size_t imported_table = resident_table + resident_names.size();
-  const std::size_t entries = imported_table + imported_names.size();
-  const std::size_t nonresident_table = ne_offset + entries + entry_table.size();
-  std::size_t next_resource = nonresident_table + nonresident_names.size();
+  // The table's size does not depend on where the data go.
+  const std::size_t table_size = ResourceTable(resources, 0).size();
+  TableOffsets at;
+  at.resources = kNeHeaderSize;
+  at.resident_names = at.resources + table_size;
+  at.imported_names = at.resident_names + resident_names.size();
+  at.entries = at.imported_names + imported_names.size();
+  at.entries_size = entry_table.size();
+  at.nonresident_names = ne_offset + at.entries + entry_table.size();
+  at.nonresident_names_size = nonresident_names.size();
 
-  std::string header = "NE";
-  AppendUint8(header, 5);  // the linker's version
-  AppendUint8(header, 0);
-  AppendUint16(header, entries);
-  AppendUint16(header, entry_table.size());
-  AppendUint32(header, 0);  // checksum, unused
-  AppendUint16(header, kLibraryModule);
-  AppendUint16(header, 0);  // automatic data segment: none
-  AppendUint16(header, 0);  // heap
-  AppendUint16(header, 0);  // stack
-  AppendUint32(header, 0);  // entry point
-  AppendUint32(header, 0);  // stack pointer
-  AppendUint16(header, 0);  // segments
-  AppendUint16(header, 0);  // modules referenced
-  AppendUint16(header, nonresident_names.size());
-  AppendUint16(header, resource_table);  // the segment table, empty
-  AppendUint16(header, resource_table);
-  AppendUint16(header, resident_table);
-  AppendUint16(header, imported_table);  // the module references, empty
-  AppendUint16(header, imported_table);
-  AppendUint32(header, nonresident_table);
-  AppendUint16(header, 0);  // moveable entry points
-  AppendUint16(header, kAlignmentShift);
-  AppendUint16(header, 0);  // resource segments, an OS/2 field
-  AppendUint8(header, kTargetWindows);
-  AppendUint8(header, 0);   // other flags
-  AppendUint16(header, 0);  // return thunks
-  AppendUint16(header, 0);  // segment reference thunks
-  AppendUint16(header, 0);  // code swap area
-  AppendUint16(header, kWindowsVersion);
-
-  std::string table;
-  AppendUint16(table, kAlignmentShift);
-  std::string data;
-  for (const std::uint16_t type : types) {
-    std::size_t count = 0;
-    for (const Resource& resource : resources) count += resource.type == type ? 1 : 0;
-    AppendUint16(table, type);
-    AppendUint16(table, count);
-    AppendUint32(table, 0);  // reserved
-    for (const Resource& resource : resources) {
-      if (resource.type != type) continue;
-      next_resource = (next_resource + kAlignment - 1) / kAlignment * kAlignment;
-      const std::size_t units = (resource.data.size() + kAlignment - 1) / kAlignment;
-      AppendUint16(table, next_resource >> kAlignmentShift);
-      AppendUint16(table, units);
-      AppendUint16(table, resource.flags);
-      AppendUint16(table, resource.id);
-      AppendUint32(table, 0);  // reserved
-      next_resource += units << kAlignmentShift;
-    }
-  }
-  AppendUint16(table, 0);  // the end of the types
-  table += names;
-  AppendUint8(table, 0);  // the end of the names
-
-  file += header;
-  file += table;
+  file += NeHeader(at);
+  file += ResourceTable(resources, at.nonresident_names + nonresident_names.size());
   file += resident_names;
   file += imported_names;
   file += entry_table;
   file += nonresident_names;
-  for (const std::uint16_t type : types) {
-    for (const Resource& resource : resources) {
-      if (resource.type != type) continue;
-      PadTo(file, kAlignment);
-      file += resource.data;
-    }
+  for (const Resource& resource : resources) {
+    file.resize(Aligned(file.size()), '\0');
+    file += resource.data;
   }
-  PadTo(file, kAlignment);
+  file.resize(Aligned(file.size()), '\0');
   return file;
 }
 
