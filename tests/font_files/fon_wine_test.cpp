@@ -113,6 +113,9 @@ WineRun RunWine() {
       // A new prefix asks to install nothing (.NET, the HTML engine) and writes no menu entries.
       {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
       {"HOME", folder.path().string()},
+      // US English, whose OEM code page is 437, whatever the machine's language: Windows maps
+      // text to an OEM font through that code page.
+      {"LC_ALL", "C.UTF-8"},
   };
   const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY"};
   const fs::path log = folder.path() / "wine.log";
