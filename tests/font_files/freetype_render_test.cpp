@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "font_files/case_name.h"
-#include "font_files/expected_font.h"
 #include "font_files/freetype_glyph_check.h"
 #include "font_files/unicode_mapping.h"
 
