@@ -4,10 +4,10 @@
  *   fon_textout.exe FONT.fon OUTPUT
  *
  * The font is added for this process alone (FR_PRIVATE), so nothing is left installed. OUTPUT
- * gets the file's version as its properties show it, then for each pixel height of the font
- * (8, 16) the face and metrics GDI reports and the picture: seven lines of 32 codes, each line
- * one TextOutA call, black on white in a 32-bit DIB section, '#' for ink and '.' for paper.
- * Exits 1 with a message on stderr where Windows fails. */
+ * gets the file's version as its properties show it, the faces GDI enumerates of the family,
+ * then for each pixel height of the font (8, 16) the face and metrics GDI reports and the
+ * picture: seven lines of 32 codes, each line one TextOutA call, black on white in a 32-bit DIB
+ * section, '#' for ink and '.' for paper. Exits 1 with a message on stderr where Windows fails. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -94,6 +94,27 @@ static int DrawStrike(FILE* out, int height) {
   return 0;
 }
 
+/* What a font dialog lists of the family: each face GDI enumerates, with its type and size. */
+static int CALLBACK ListFace(const LOGFONTA* face, const TEXTMETRICA* metrics, DWORD type,
+                             LPARAM out) {
+  fprintf((FILE*)out, "listed %s raster %d height %ld charset %d pitch_and_family %d\n",
+          face->lfFaceName, (type & RASTER_FONTTYPE) != 0, metrics->tmHeight, face->lfCharSet,
+          face->lfPitchAndFamily);
+  return 1;
+}
+
+static int ListFamily(FILE* out) {
+  HDC dc = CreateCompatibleDC(NULL);
+  if (dc == NULL) return Fail("CreateCompatibleDC");
+  LOGFONTA wanted;
+  memset(&wanted, 0, sizeof wanted);
+  wanted.lfCharSet = DEFAULT_CHARSET; /* every character set the family has */
+  strcpy(wanted.lfFaceName, "narrowfont");
+  EnumFontFamiliesExA(dc, &wanted, ListFace, (LPARAM)out, 0);
+  DeleteDC(dc);
+  return 0;
+}
+
 /* The version resource as Windows reads it for a file's properties. */
 static int WriteVersion(FILE* out, const char* path) {
   DWORD ignored = 0;
@@ -135,6 +156,7 @@ int main(int argc, char** argv) {
   if (out == NULL) return Fail("opening the output");
   fprintf(out, "added %d\n", added);
   if (WriteVersion(out, path) != 0) return 1;
+  if (ListFamily(out) != 0) return 1;
   for (size_t i = 0; i < sizeof kHeights / sizeof kHeights[0]; ++i) {
     if (DrawStrike(out, kHeights[i]) != 0) return 1;
   }

@@ -49,7 +49,8 @@ struct WineRun {
   int fonts_added = 0;
   std::string fixed_version;                      // "1.0.0.0 type 4 subtype 1"
   std::map<std::string, std::string> properties;  // FileVersion, ProductName, LegalCopyright
-  std::map<int, DrawnStrike> strikes;             // by pixel height
+  std::vector<std::string> listed;     // what GDI enumerates of the family, one line a face
+  std::map<int, DrawnStrike> strikes;  // by pixel height
 };
 
 std::string ReadText(const fs::path& path) {
@@ -65,6 +66,9 @@ void ParseDrawing(std::istream& in, WineRun& run) {
   while (in >> word) {
     if (word == "added") {
       in >> run.fonts_added;
+    } else if (word == "listed") {
+      in >> std::ws;
+      std::getline(in, run.listed.emplace_back());
     } else if (word == "version") {
       in >> std::ws;
       std::getline(in, run.fixed_version);
@@ -239,6 +243,17 @@ TEST(WineReadsTheFile, PropertiesGiveTheVersionNameAndCopyright) {
       {"LegalCopyright", "Copyright (c) 2026 The narrowfont developers"},
   };
   EXPECT_EQ(TheRun().properties, expected);
+}
+
+// What a font dialog offers: both sizes, as raster fonts of fixed pitch (FIXED_PITCH, 1) in
+// the family of fixed-pitch faces (FF_MODERN, 0x30), under the OEM character set.
+TEST(WineReadsTheFile, FontDialogsListBothSizesAsFixedPitchRasterFonts) {
+  ASSERT_EQ(TheRun().failure, "") << TheRun().log;
+  const std::vector<std::string> expected = {
+      "narrowfont raster 1 height 8 charset 255 pitch_and_family 49",
+      "narrowfont raster 1 height 16 charset 255 pitch_and_family 49",
+  };
+  EXPECT_EQ(TheRun().listed, expected);
 }
 
 // Wine 8 says three things about every Windows bitmap font file it is given, whatever is in it:
