@@ -116,7 +116,10 @@ WineRun RunWine() {
       {"WINEDEBUG", "err+font,warn+font"},
       // A new prefix asks to install nothing (.NET, the HTML engine) and writes no menu entries.
       {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
+      // Nothing in the user's home, and the folder Wine keeps its server's socket in (and leaves
+      // behind) goes with this one.
       {"HOME", folder.path().string()},
+      {"TMPDIR", folder.path().string()},
       // US English, whose OEM code page is 437, whatever the machine's language: Windows maps
       // text to an OEM font through that code page.
       {"LC_ALL", "C.UTF-8"},
