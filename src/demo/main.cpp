@@ -14,9 +14,9 @@
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
+#include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   }
   if (command.action == narrowfont::StartAction::kRenderSample) {
     const narrowfont::RenderOutcome rendered = narrowfont::RenderSample(command.sample);
-    if (!rendered.message.empty()) Say(rendered.message);
+    for (const std::string& line : rendered.messages) Say(line);
     return rendered.exit_status;
   }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);

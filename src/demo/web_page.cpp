@@ -4,11 +4,11 @@
 #include <string>
 
 #include "demo/run_program.h"
+#include "hosts/web/web_front_end.h"
 #include "platform/cp437.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
 #include "platform/services.h"
-#include "hosts/web/web_front_end.h"
 
 namespace narrowfont {
 namespace {
