@@ -1,12 +1,17 @@
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/failure_reason.h"
 #include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
@@ -22,7 +27,10 @@
 // end has to tell while it runs.
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+// Allocates nothing: it also tells that memory ran out.
+void Say(std::string_view line) {
+  std::fprintf(stderr, "narrowfont: %.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 // A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
 // a courtesy: a reader that has gone (EPIPE) or a full disk costs the line, nothing else.
@@ -76,7 +84,7 @@ int WriteScreenshot(const std::string& path) {
     narrowfont::RunScreenshot(path);
     return 0;
   } catch (const std::exception& error) {
-    Say(std::string("screenshot not saved: ") + error.what());
+    Say(std::string("screenshot not saved: ") + narrowfont::FailureReason(error));
     return narrowfont::kFailureStatus;
   }
 }
@@ -85,9 +93,21 @@ narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& setting
   return {settings.fullscreen, settings.scale, settings.integer_scale};
 }
 
-}  // namespace
+// Where even the exception for a failed allocation cannot be made (the C++ runtime's reserve for
+// it could not be taken at start, under a very tight ulimit -v) or one escapes where none may,
+// the runtime ends the program here: still one line and status 1, the terminal given back first.
+[[noreturn]] void EndUnhandled() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  const char* reason = type == nullptr || *type == typeid(std::bad_alloc)
+                           ? "out of memory"
+                           : "ended by an error it could not handle";
+  narrowfont::EndSignals::SayLastWords();
+  std::fprintf(stderr, "narrowfont: %s\n", reason);
+  _exit(narrowfont::kFailureStatus);
+}
 
-int main(int argc, char** argv) {
+// The program's whole run; main only turns what escapes it into a line.
+int Run(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     // Help written to a closed stdout still fails, as it should.
@@ -130,4 +150,22 @@ int main(int argc, char** argv) {
   if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
   return outcome.exit_status;
+}
+
+}  // namespace
+
+// Whatever fails on the way (an allocation under a tight ulimit -v, most likely) has unwound the
+// window or the terminal by the time it gets here, which gives the display back first.
+int main(int argc, char** argv) {
+  std::set_terminate(EndUnhandled);
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    narrowfont::InstallFrontEnd(nullptr);
+    Say(narrowfont::FailureReason(error));
+  } catch (...) {
+    narrowfont::InstallFrontEnd(nullptr);
+    Say("failed for a reason it cannot name");
+  }
+  return narrowfont::kFailureStatus;
 }

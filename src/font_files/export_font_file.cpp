@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "demo/failure_reason.h"
 #include "font_files/font_file_formats.h"
 
 namespace narrowfont {
@@ -26,7 +27,7 @@ ExportOutcome ExportFontFile(std::string_view format_name, const std::string& pa
     bytes = format->write();
   } catch (const std::exception& error) {
     return {kWriteFailureStatus, "narrowfont: cannot make the " + std::string(format->name) +
-                                     " file: " + error.what() + "\n"};
+                                     " file: " + FailureReason(error) + "\n"};
   }
   if (const auto failure = WriteWholeFile(path, bytes, existing)) {
     const char* hint = failure->error_number == EEXIST ? " (--force replaces it)" : "";

@@ -81,6 +81,10 @@ int EndSignals::PollUntil(std::span<pollfd> descriptors,
 
 void EndSignals::SetLastWords(void (*words)()) { last_words = words; }
 
+void EndSignals::SayLastWords() {
+  if (last_words != nullptr) last_words();
+}
+
 void IgnoreWriteSignals() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);

@@ -43,6 +43,8 @@ class EndSignals {
   // async-signal-safe calls (a terminal front end's tcsetattr and write, to leave the terminal as
   // it was). nullptr for none, the default.
   static void SetLastWords(void (*last_words)());
+  // Runs them now, for a program about to end at once some other way; async-signal-safe.
+  static void SayLastWords();
 
   // The signals that end a program from outside: those a user or a session sends, the profiling
   // timers' and the CPU time limit's. Not those of its own faults (SIGSEGV, SIGABRT...), nor
