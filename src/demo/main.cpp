@@ -18,6 +18,7 @@
 #include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
+#include "hosts/files/shell_quoted.h"
 #include "hosts/signals/end_signals.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
@@ -35,7 +36,8 @@ void Say(std::string_view line) {
 // A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
 // a courtesy: a reader that has gone (EPIPE) or a full disk costs the line, nothing else.
 void TellSaved(const std::string& name) {
-  std::fprintf(stdout, "saved %s\n", name.c_str());
+  std::fprintf(stdout, "saved %s\n",
+               narrowfont::ShellQuoted(name, narrowfont::Quotes::kWhenNeeded).c_str());
   if (std::fflush(stdout) != 0) std::clearerr(stdout);
 }
 

@@ -5,6 +5,7 @@
 
 #include "demo/failure_reason.h"
 #include "font_files/font_file_formats.h"
+#include "hosts/files/shell_quoted.h"
 
 namespace narrowfont {
 namespace {
@@ -18,8 +19,8 @@ ExportOutcome ExportFontFile(std::string_view format_name, const std::string& pa
                              ExistingFile existing) {
   const FontFileFormat* format = FindFontFileFormat(format_name);
   if (format == nullptr) {
-    return {kUsageErrorStatus, "narrowfont: unknown font format '" + std::string(format_name) +
-                                   "' (the program writes " + FontFileFormatNames() +
+    return {kUsageErrorStatus, "narrowfont: unknown font format " + ShellQuoted(format_name) +
+                                   " (the program writes " + FontFileFormatNames() +
                                    "; 'make fonts' builds the others)\n"};
   }
   std::string bytes;
@@ -31,7 +32,7 @@ ExportOutcome ExportFontFile(std::string_view format_name, const std::string& pa
   }
   if (const auto failure = WriteWholeFile(path, bytes, existing)) {
     const char* hint = failure->error_number == EEXIST ? " (--force replaces it)" : "";
-    const std::string place = path == "-" ? "to standard output" : "'" + path + "'";
+    const std::string place = path == "-" ? "to standard output" : ShellQuoted(path);
     return {kWriteFailureStatus,
             "narrowfont: cannot write " + place + ": " + failure->reason + hint + "\n"};
   }
