@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "demo/standard_streams.h"
 #include "hosts/files/kept_attributes.h"
 #include "hosts/files/temporary_file.h"
 
@@ -57,6 +58,8 @@ int WriteAll(int descriptor, std::string_view bytes, off_t offset = -1) {
 }
 
 Outcome WriteStandardOutput(std::string_view bytes) {
+  // Its number holds the /dev/null put there at start, which would swallow the file.
+  if (StandardOutputWasClosed()) return Failure(EBADF, "it was closed when the program started");
   if (isatty(STDOUT_FILENO) != 0)
     return Failure(ENOTTY, "it is a terminal; send it to a file or a pipe");
   if (const int error_number = WriteAll(STDOUT_FILENO, bytes)) return Failure(error_number);

@@ -29,9 +29,10 @@ struct FileWriteFailure {
 };
 
 // Puts `bytes` at `path` whole or not at all; "-" is standard output, refused when that is a
-// terminal. A symbolic link at `path` is never written through nor replaced, and only regular
-// files are ever replaced. Should the program be killed meanwhile, the final name holds what it
-// held before or the complete file; what a kill can leave of a named temporary
+// terminal or was closed when the program started. A symbolic link at `path` is never written
+// through nor replaced, and only regular files are ever replaced. Should the program be killed
+// meanwhile, the final name holds what it held before or the complete file; what a kill can leave
+// of a named temporary
 // (.narrowfont-XXXXXXXX.tmp) the next write into that directory removes. The one exception: a
 // file with several hard links, or one whose owner the user cannot give a new file, is replaced
 // by writing into it, the only way to keep those; room for the new bytes is taken first, so a
