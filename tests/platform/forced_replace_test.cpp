@@ -206,6 +206,32 @@ TEST_P(ForcedReplace, CarriesExactlyTheOldFilesAcl) {
   EXPECT_GT(getxattr((shared / "new.bdf").c_str(), kAccessAcl, nullptr, 0), 0);
 }
 
+// ext2 has no fallocate: posix_fallocate's fallback reads the file, which a write-only
+// descriptor cannot. The in-place write of a hard-linked file that grows works there too.
+TEST_P(ForcedReplace, WritesInPlaceOnAFilesystemWithoutFallocate) {
+  const fs::path image = scratch_ / "ext2.img";
+  const fs::path mounted = scratch_ / "ext2";
+  fs::create_directory(mounted);
+  const std::string make = "dd if=/dev/zero of=" + image.string() +
+                           " bs=1M count=8 status=none && mkfs.ext2 -q " + image.string() +
+                           " && mount -o loop " + image.string() + " " + mounted.string() +
+                           " 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ext2 loop mount here";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() {
+      [[maybe_unused]] const int ignored = std::system(("umount " + path.string()).c_str());
+    }
+  } unmount{mounted};
+  const fs::path target = mounted / "font.psf";
+  Plant(target, std::string(5000, 'o'), 0, 0644);
+  fs::create_hard_link(target, mounted / "other name");
+  const std::string bytes(20000, 'n');
+  const auto failure = WriteWholeFile(target.string(), bytes, ExistingFile::kReplace, GetParam());
+  EXPECT_FALSE(failure) << failure->reason;
+  EXPECT_EQ(Contents(mounted / "other name"), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, ForcedReplace,
                          ::testing::Values(Temporary::kUnnamed, Temporary::kNamed),
                          [](const auto& info) {
