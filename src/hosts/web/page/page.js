@@ -1,11 +1,15 @@
-'use strict';
 // The page around the program: the canvas it draws on, the keys and taps it reads, the waits it
-// makes, its error stream, its end, and running it again. The program's web front end reaches
-// this as `narrowfontPage`; each run is a fresh instance of the program's module
-// (`narrowfontProgram`, narrowfont.js), so a second run starts as the first did. `Module` is the
-// running instance, for the page's other scripts: the hooks they set on it before the first run
-// (try_font.js waits for onRuntimeInitialized) are given to every run.
-var narrowfontPage = (function () {
+// makes, its error stream, its end, and running it again. Each run is a fresh instance of the
+// program's module (narrowfont.js), so a second run starts as the first did; the instance reaches
+// this page as its `page` and the type tester as its `tryFont`, and `onProgramReady` is given each
+// instance once it can be called, before its main sequence begins.
+import createProgram from './narrowfont.js';
+import { download, encode } from './ega_png.js';
+import { keyPurpose } from './page_keys.js';
+import { loadProgramModule } from './program_module.js';
+import { attach } from './screen_scale.js';
+
+export function runPage({ tryFont, onProgramReady }) {
   const width = 640;
   const height = 350;
   const canvas = document.getElementById('screen');
@@ -18,7 +22,7 @@ var narrowfontPage = (function () {
   const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
   // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike.
-  const view = narrowfontScale.attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
+  const view = attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
   const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const keys = [];
   let errorLines = [];
@@ -41,7 +45,7 @@ var narrowfontPage = (function () {
   // Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
     if (!takingKeys) return;
-    const purpose = narrowfontKeys.purpose(event);
+    const purpose = keyPurpose(event);
     if (purpose === 'save') {
       event.preventDefault();
       if (event.key === 'PrintScreen') printScreenDown = true;
@@ -90,14 +94,14 @@ var narrowfontPage = (function () {
     const frame = heap.slice(attributes, attributes + width * height);
     let png;
     try {
-      png = await narrowfontPng.encode(frame, width, height, palette);
+      png = await encode(frame, width, height, palette);
     } catch (error) {
       detail.textContent = `The picture could not be saved: ${error.message}. ` +
         'Press Save PNG again to try once more.';
       return;
     }
     const name = 'narrowfont_' + String(++saved).padStart(4, '0') + '.png';
-    narrowfontPng.download(png, name);
+    download(png, name);
     detail.textContent = `Saved as ${name}.`;
   }
   saveButton.addEventListener('click', (event) => {
@@ -132,13 +136,12 @@ var narrowfontPage = (function () {
     printErr: (line) => page.writeError(line),
     onAbort: (reason) => page.stopped(String(reason)),
     instantiateWasm(imports, receive) {
-      narrowfontModule()
+      loadProgramModule()
         .then((module) => WebAssembly.instantiate(module, imports))
         .then((instance) => receive(instance), cannotStart);
       return {};
     },
   };
-  window.Module = settings;
 
   function start() {
     errorLines = [];
@@ -146,8 +149,13 @@ var narrowfontPage = (function () {
     againButton.hidden = true;
     say('Starting…');
     state.state = 'starting';
-    window.Module = { ...settings };
-    narrowfontProgram(window.Module).catch(() => {});  // an abort is reported by onAbort
+    const program = {
+      ...settings,
+      page,
+      tryFont,
+      onRuntimeInitialized: () => onProgramReady(program),
+    };
+    createProgram(program).catch(() => {});  // an abort is reported by onAbort
   }
   // The button hides itself: the keys go to the screen of the new run, and Tab starts from there.
   againButton.addEventListener('click', () => {
@@ -227,11 +235,5 @@ var narrowfontPage = (function () {
     },
   };
 
-  // The program starts once every script of the page has run, its own among them.
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', start, { once: true });
-  } else {
-    start();
-  }
-  return page;
-})();
+  start();
+}

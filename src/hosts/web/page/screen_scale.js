@@ -1,4 +1,3 @@
-'use strict';
 // A small picture (the EGA frame, or any canvas of pixel art) shown on a canvas as large as the
 // box it sits in (its parent element) allows at the picture's shape (`aspect`, its width over
 // its height as shown; square pixels unless given), in the device's own pixels: each
@@ -14,247 +13,244 @@
 // the width is kept as it is. Where the size is a whole multiple of the picture, every block
 // is exact.
 //
-//   const view = narrowfontScale.attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
+//   const view = attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
 //   view.show(rgba, [x0, x1, y0, y1])  // the same where only those pixels can have changed
 //   view.detach()           // stops following the box, before a picture of another size or
 //                           // shape is attached to the same canvas
-var narrowfontScale = (function () {
-  // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
-  // covers, how many it covers (`count`) and the share of it each covers (`weights`, `across`
-  // a device pixel), and, where it covers at most two, the first one's share (`share`; the rest
-  // is the next one's). A device pixel spans at most two picture pixels while size >= source;
-  // in a smaller box (`smaller`) it takes the average of the several it covers.
-  function coverage(source, size) {
-    const first = new Int32Array(size);
-    const count = new Int32Array(size);
-    const share = new Float32Array(size);
-    const step = source / size;
-    const across = Math.ceil(step) + 1;
-    const weights = new Float32Array(size * across);
-    for (let i = 0; i < size; ++i) {
-      const start = i * step;
-      const end = Math.min(start + step, source);
-      const pixel = Math.min(Math.floor(start), source - 1);
-      first[i] = pixel;
-      let n = 0;
-      for (let p = pixel; p < end && n < across; ++p, ++n) {
-        weights[i * across + n] = (Math.min(p + 1, end) - Math.max(p, start)) / step;
-      }
-      count[i] = Math.max(1, n);
-      share[i] = n > 1 ? weights[i * across] : 1;
+// For each of `size` device pixels over `source` picture pixels: the first picture pixel it
+// covers, how many it covers (`count`) and the share of it each covers (`weights`, `across`
+// a device pixel), and, where it covers at most two, the first one's share (`share`; the rest
+// is the next one's). A device pixel spans at most two picture pixels while size >= source;
+// in a smaller box (`smaller`) it takes the average of the several it covers.
+function coverage(source, size) {
+  const first = new Int32Array(size);
+  const count = new Int32Array(size);
+  const share = new Float32Array(size);
+  const step = source / size;
+  const across = Math.ceil(step) + 1;
+  const weights = new Float32Array(size * across);
+  for (let i = 0; i < size; ++i) {
+    const start = i * step;
+    const end = Math.min(start + step, source);
+    const pixel = Math.min(Math.floor(start), source - 1);
+    first[i] = pixel;
+    let n = 0;
+    for (let p = pixel; p < end && n < across; ++p, ++n) {
+      weights[i * across + n] = (Math.min(p + 1, end) - Math.max(p, start)) / step;
     }
-    return { first, count, share, weights, across, smaller: size < source };
+    count[i] = Math.max(1, n);
+    share[i] = n > 1 ? weights[i * across] : 1;
   }
+  return { first, count, share, weights, across, smaller: size < source };
+}
 
-  // The device pixels that show picture pixels [from, to) of one axis.
-  function deviceSpan(map, from, to) {
-    let start = 0;
-    while (start < map.first.length && map.first[start] + map.count[start] - 1 < from) ++start;
-    let end = start;
-    while (end < map.first.length && map.first[end] < to) ++end;
-    return [start, end];
+// The device pixels that show picture pixels [from, to) of one axis.
+function deviceSpan(map, from, to) {
+  let start = 0;
+  while (start < map.first.length && map.first[start] + map.count[start] - 1 < from) ++start;
+  let end = start;
+  while (end < map.first.length && map.first[end] < to) ++end;
+  return [start, end];
+}
+
+// The canvas's size in device pixels for a box of boxWidth x boxHeight device pixels.
+function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
+  const step = width / cellWidth;
+  let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
+  if (deviceWidth >= width && deviceWidth % step <= deviceWidth / 8) {
+    deviceWidth -= deviceWidth % step;
   }
+  return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
+}
 
-  // The canvas's size in device pixels for a box of boxWidth x boxHeight device pixels.
-  function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
-    const step = width / cellWidth;
-    let deviceWidth = Math.max(1, Math.floor(Math.min(boxWidth, boxHeight * aspect) + 0.01));
-    if (deviceWidth >= width && deviceWidth % step <= deviceWidth / 8) {
-      deviceWidth -= deviceWidth % step;
+export function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
+  const box = canvas.parentElement;
+  const context = canvas.getContext('2d', { alpha: false });
+  // Opaque black, as a canvas without alpha starts.
+  let picture = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
+  let columns = null;
+  let rows = null;
+
+  // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
+  // inside one block and are copied whole; only those on a block edge are mixed. A device row
+  // that shows the same picture row whole as the row above it is that row again, copied.
+  function paint(x0, x1, y0, y1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    if (columns.smaller || rows.smaller) {
+      paintAveraged(x0, x1, y0, y1);
+      return;
     }
-    return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
-  }
-
-  function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
-    const box = canvas.parentElement;
-    const context = canvas.getContext('2d', { alpha: false });
-    // Opaque black, as a canvas without alpha starts.
-    let picture = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
-    let columns = null;
-    let rows = null;
-
-    // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
-    // inside one block and are copied whole; only those on a block edge are mixed. A device row
-    // that shows the same picture row whole as the row above it is that row again, copied.
-    function paint(x0, x1, y0, y1) {
-      if (x1 <= x0 || y1 <= y0) return;
-      if (columns.smaller || rows.smaller) {
-        paintAveraged(x0, x1, y0, y1);
-        return;
+    const out = context.createImageData(x1 - x0, y1 - y0);
+    const data = out.data;
+    const whole = new Uint32Array(data.buffer);
+    const source = new Uint32Array(picture.buffer);
+    const across = x1 - x0;
+    let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
+    let at = 0;
+    for (let y = y0; y < y1; ++y) {
+      const wy = rows.share[y];
+      if (wy === 1 && rows.first[y] === wholeRowAbove) {
+        whole.copyWithin(at, at - across, at);
+        at += across;
+        continue;
       }
-      const out = context.createImageData(x1 - x0, y1 - y0);
-      const data = out.data;
-      const whole = new Uint32Array(data.buffer);
-      const source = new Uint32Array(picture.buffer);
-      const across = x1 - x0;
-      let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
-      let at = 0;
-      for (let y = y0; y < y1; ++y) {
-        const wy = rows.share[y];
-        if (wy === 1 && rows.first[y] === wholeRowAbove) {
-          whole.copyWithin(at, at - across, at);
-          at += across;
+      wholeRowAbove = wy === 1 ? rows.first[y] : -1;
+      const top = rows.first[y] * width;
+      const below = rows.first[y] + 1 < height ? top + width : top;
+      for (let x = x0; x < x1; ++x, ++at) {
+        const left = columns.first[x];
+        const wx = columns.share[x];
+        if (wx === 1 && wy === 1) {
+          whole[at] = source[top + left];
           continue;
         }
-        wholeRowAbove = wy === 1 ? rows.first[y] : -1;
-        const top = rows.first[y] * width;
-        const below = rows.first[y] + 1 < height ? top + width : top;
-        for (let x = x0; x < x1; ++x, ++at) {
-          const left = columns.first[x];
-          const wx = columns.share[x];
-          if (wx === 1 && wy === 1) {
-            whole[at] = source[top + left];
-            continue;
-          }
-          const right = left + 1 < width ? left + 1 : left;
-          for (let c = 0; c < 3; ++c) {
-            const upper = picture[4 * (top + left) + c] * wx + picture[4 * (top + right) + c] * (1 - wx);
-            const lower =
-              picture[4 * (below + left) + c] * wx + picture[4 * (below + right) + c] * (1 - wx);
-            data[4 * at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
-          }
-          data[4 * at + 3] = 255;
+        const right = left + 1 < width ? left + 1 : left;
+        for (let c = 0; c < 3; ++c) {
+          const upper = picture[4 * (top + left) + c] * wx + picture[4 * (top + right) + c] * (1 - wx);
+          const lower =
+            picture[4 * (below + left) + c] * wx + picture[4 * (below + right) + c] * (1 - wx);
+          data[4 * at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
         }
+        data[4 * at + 3] = 255;
       }
-      context.putImageData(out, x0, y0);
     }
-
-    // The same where the canvas is smaller than the picture on an axis: each device pixel the
-    // mean of the picture pixels it covers, by the share of it each covers, so that no column
-    // or row of a letter drops out.
-    function paintAveraged(x0, x1, y0, y1) {
-      const out = context.createImageData(x1 - x0, y1 - y0);
-      const data = out.data;
-      let at = 0;
-      for (let y = y0; y < y1; ++y) {
-        for (let x = x0; x < x1; ++x, at += 4) {
-          let red = 0;
-          let green = 0;
-          let blue = 0;
-          for (let j = 0; j < rows.count[y]; ++j) {
-            const wy = rows.weights[y * rows.across + j];
-            const row = (rows.first[y] + j) * width;
-            for (let i = 0; i < columns.count[x]; ++i) {
-              const w = wy * columns.weights[x * columns.across + i];
-              const from = 4 * (row + columns.first[x] + i);
-              red += picture[from] * w;
-              green += picture[from + 1] * w;
-              blue += picture[from + 2] * w;
-            }
-          }
-          data[at] = red;  // the clamped array rounds
-          data[at + 1] = green;
-          data[at + 2] = blue;
-          data[at + 3] = 255;
-        }
-      }
-      context.putImageData(out, x0, y0);
-    }
-
-    let shown = false;
-    let ratio = 0;  // the device pixel ratio the canvas's CSS size was set for
-    function resize(boxWidth, boxHeight) {
-      const [deviceWidth, deviceHeight] = fitted(boxWidth, boxHeight, width, aspect, cellWidth);
-      if (canvas.width === deviceWidth && canvas.height === deviceHeight &&
-          ratio === devicePixelRatio) {
-        return;
-      }
-      ratio = devicePixelRatio;
-      canvas.width = deviceWidth;
-      canvas.height = deviceHeight;
-      canvas.style.width = `${deviceWidth / devicePixelRatio}px`;
-      canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
-      columns = coverage(width, deviceWidth);
-      rows = coverage(height, deviceHeight);
-      // A canvas made anew is black: a picture not yet shown needs no painting.
-      if (shown) paint(0, deviceWidth, 0, deviceHeight);
-    }
-
-    // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
-    // otherwise than the CSS size and the device pixel ratio do (as an emulated ratio makes it),
-    // the CSS size times the ratio.
-    const observer = new ResizeObserver(([entry]) => {
-      const css = entry.contentBoxSize[0];
-      let boxWidth = css.inlineSize * devicePixelRatio;
-      let boxHeight = css.blockSize * devicePixelRatio;
-      const device = entry.devicePixelContentBoxSize?.[0];
-      if (device && Math.abs(device.inlineSize - boxWidth) <= 1 &&
-          Math.abs(device.blockSize - boxHeight) <= 1) {
-        boxWidth = device.inlineSize;
-        boxHeight = device.blockSize;
-      }
-      resize(boxWidth, boxHeight);
-    });
-    try {
-      observer.observe(box, { box: 'device-pixel-content-box' });
-    } catch {
-      observer.observe(box);
-    }
-    const fit = () => {
-      const { width: boxWidth, height: boxHeight } = box.getBoundingClientRect();
-      resize(boxWidth * devicePixelRatio, boxHeight * devicePixelRatio);
-    };
-    fit();
-    // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
-    // resize the CSS box, and not every browser then reports the device box anew.
-    let attached = true;
-    const watchRatio = () => {
-      matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
-        if (!attached) return;
-        fit();
-        watchRatio();
-      }, { once: true });
-    };
-    watchRatio();
-
-    // The picture pixels where `rgba` differs from the picture shown, as show takes them.
-    function differences(rgba) {
-      const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
-      const last = new Uint32Array(picture.buffer);
-      let x0 = width;
-      let x1 = 0;
-      let y0 = height;
-      let y1 = 0;
-      for (let y = 0; y < height; ++y) {
-        const row = y * width;
-        let x = 0;
-        while (x < width && next[row + x] === last[row + x]) ++x;
-        if (x === width) continue;
-        let end = width;
-        while (next[row + end - 1] === last[row + end - 1]) --end;
-        x0 = Math.min(x0, x);
-        x1 = Math.max(x1, end);
-        y0 = Math.min(y0, y);
-        y1 = y + 1;
-      }
-      return [x0, x1, y0, y1];
-    }
-
-    return {
-      // Repaints only the device pixels of the picture pixels that changed: a clock's second
-      // costs its few digits, not the whole screen. A caller that knows what changed gives it,
-      // as [x0, x1, y0, y1] (picture pixels, ends excluded), and the picture is not searched;
-      // pixels outside it must be as last shown.
-      show(rgba, changed = differences(rgba)) {
-        const [x0, x1, y0, y1] = changed;
-        if (x1 <= x0 || y1 <= y0) return;
-        shown = true;
-        const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
-        const last = new Uint32Array(picture.buffer);
-        for (let row = y0 * width; row < y1 * width; row += width) {
-          last.set(next.subarray(row + x0, row + x1), row + x0);
-        }
-        const [dx0, dx1] = deviceSpan(columns, x0, x1);
-        const [dy0, dy1] = deviceSpan(rows, y0, y1);
-        paint(dx0, dx1, dy0, dy1);
-      },
-      detach() {
-        attached = false;
-        observer.disconnect();
-      },
-    };
+    context.putImageData(out, x0, y0);
   }
 
-  return { attach };
-})();
+  // The same where the canvas is smaller than the picture on an axis: each device pixel the
+  // mean of the picture pixels it covers, by the share of it each covers, so that no column
+  // or row of a letter drops out.
+  function paintAveraged(x0, x1, y0, y1) {
+    const out = context.createImageData(x1 - x0, y1 - y0);
+    const data = out.data;
+    let at = 0;
+    for (let y = y0; y < y1; ++y) {
+      for (let x = x0; x < x1; ++x, at += 4) {
+        let red = 0;
+        let green = 0;
+        let blue = 0;
+        for (let j = 0; j < rows.count[y]; ++j) {
+          const wy = rows.weights[y * rows.across + j];
+          const row = (rows.first[y] + j) * width;
+          for (let i = 0; i < columns.count[x]; ++i) {
+            const w = wy * columns.weights[x * columns.across + i];
+            const from = 4 * (row + columns.first[x] + i);
+            red += picture[from] * w;
+            green += picture[from + 1] * w;
+            blue += picture[from + 2] * w;
+          }
+        }
+        data[at] = red;  // the clamped array rounds
+        data[at + 1] = green;
+        data[at + 2] = blue;
+        data[at + 3] = 255;
+      }
+    }
+    context.putImageData(out, x0, y0);
+  }
+
+  let shown = false;
+  let ratio = 0;  // the device pixel ratio the canvas's CSS size was set for
+  function resize(boxWidth, boxHeight) {
+    const [deviceWidth, deviceHeight] = fitted(boxWidth, boxHeight, width, aspect, cellWidth);
+    if (canvas.width === deviceWidth && canvas.height === deviceHeight &&
+        ratio === devicePixelRatio) {
+      return;
+    }
+    ratio = devicePixelRatio;
+    canvas.width = deviceWidth;
+    canvas.height = deviceHeight;
+    canvas.style.width = `${deviceWidth / devicePixelRatio}px`;
+    canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
+    columns = coverage(width, deviceWidth);
+    rows = coverage(height, deviceHeight);
+    // A canvas made anew is black: a picture not yet shown needs no painting.
+    if (shown) paint(0, deviceWidth, 0, deviceHeight);
+  }
+
+  // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
+  // otherwise than the CSS size and the device pixel ratio do (as an emulated ratio makes it),
+  // the CSS size times the ratio.
+  const observer = new ResizeObserver(([entry]) => {
+    const css = entry.contentBoxSize[0];
+    let boxWidth = css.inlineSize * devicePixelRatio;
+    let boxHeight = css.blockSize * devicePixelRatio;
+    const device = entry.devicePixelContentBoxSize?.[0];
+    if (device && Math.abs(device.inlineSize - boxWidth) <= 1 &&
+        Math.abs(device.blockSize - boxHeight) <= 1) {
+      boxWidth = device.inlineSize;
+      boxHeight = device.blockSize;
+    }
+    resize(boxWidth, boxHeight);
+  });
+  try {
+    observer.observe(box, { box: 'device-pixel-content-box' });
+  } catch {
+    observer.observe(box);
+  }
+  const fit = () => {
+    const { width: boxWidth, height: boxHeight } = box.getBoundingClientRect();
+    resize(boxWidth * devicePixelRatio, boxHeight * devicePixelRatio);
+  };
+  fit();
+  // A new device pixel ratio (the window moved to another screen, the page was zoomed) need not
+  // resize the CSS box, and not every browser then reports the device box anew.
+  let attached = true;
+  const watchRatio = () => {
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+      if (!attached) return;
+      fit();
+      watchRatio();
+    }, { once: true });
+  };
+  watchRatio();
+
+  // The picture pixels where `rgba` differs from the picture shown, as show takes them.
+  function differences(rgba) {
+    const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+    const last = new Uint32Array(picture.buffer);
+    let x0 = width;
+    let x1 = 0;
+    let y0 = height;
+    let y1 = 0;
+    for (let y = 0; y < height; ++y) {
+      const row = y * width;
+      let x = 0;
+      while (x < width && next[row + x] === last[row + x]) ++x;
+      if (x === width) continue;
+      let end = width;
+      while (next[row + end - 1] === last[row + end - 1]) --end;
+      x0 = Math.min(x0, x);
+      x1 = Math.max(x1, end);
+      y0 = Math.min(y0, y);
+      y1 = y + 1;
+    }
+    return [x0, x1, y0, y1];
+  }
+
+  return {
+    // Repaints only the device pixels of the picture pixels that changed: a clock's second
+    // costs its few digits, not the whole screen. A caller that knows what changed gives it,
+    // as [x0, x1, y0, y1] (picture pixels, ends excluded), and the picture is not searched;
+    // pixels outside it must be as last shown.
+    show(rgba, changed = differences(rgba)) {
+      const [x0, x1, y0, y1] = changed;
+      if (x1 <= x0 || y1 <= y0) return;
+      shown = true;
+      const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
+      const last = new Uint32Array(picture.buffer);
+      for (let row = y0 * width; row < y1 * width; row += width) {
+        last.set(next.subarray(row + x0, row + x1), row + x0);
+      }
+      const [dx0, dx1] = deviceSpan(columns, x0, x1);
+      const [dy0, dy1] = deviceSpan(rows, y0, y1);
+      paint(dx0, dx1, dy0, dy1);
+    },
+    detach() {
+      attached = false;
+      observer.disconnect();
+    },
+  };
+}
+
