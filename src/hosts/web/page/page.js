@@ -1,15 +1,16 @@
 // The page around the program: the canvas it draws on, the keys and taps it reads, the waits it
 // makes, its error stream, its end, and running it again. Each run is a fresh instance of the
 // program's module (narrowfont.js), so a second run starts as the first did; the instance reaches
-// this page as its `page` and the type tester as its `tryFont`, and `onProgramReady` is given each
-// instance once it can be called, before its main sequence begins.
+// this page as its `page`. `onProgramReady` is given each instance once it can be called, before
+// its main sequence begins; `onFirstShown` is called once, when the first frame is on the canvas
+// or the demonstration could not show one.
 import createProgram from './narrowfont.js';
 import { download, encode } from './ega_png.js';
 import { keyPurpose } from './page_keys.js';
 import { loadProgramModule } from './program_module.js';
 import { attach } from './screen_scale.js';
 
-export function runPage({ tryFont, onProgramReady }) {
+export function runPage({ onProgramReady, onFirstShown }) {
   const width = 640;
   const height = 350;
   const canvas = document.getElementById('screen');
@@ -34,6 +35,13 @@ export function runPage({ tryFont, onProgramReady }) {
   let saved = 0;
   let wake = null;  // ends the program's wait early: a key has come
   let printScreenDown = false;
+  let firstShown = false;
+
+  function shown() {
+    if (firstShown) return;
+    firstShown = true;
+    onFirstShown();
+  }
 
   function queueKey(press) {
     keys.push(press);
@@ -129,6 +137,7 @@ export function runPage({ tryFont, onProgramReady }) {
     say('The demonstration could not start.', error.message);
     againButton.hidden = false;
     state.state = 'stopped';
+    shown();
   }
 
   const settings = {
@@ -152,7 +161,6 @@ export function runPage({ tryFont, onProgramReady }) {
     const program = {
       ...settings,
       page,
-      tryFont,
       onRuntimeInitialized: () => onProgramReady(program),
     };
     createProgram(program).catch(() => {});  // an abort is reported by onAbort
@@ -191,7 +199,10 @@ export function runPage({ tryFont, onProgramReady }) {
       heap = memory;
       attributes = frameAttributes;
       view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed);
-      if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
+      if (framesShown++ === 0) {
+        performance.mark('narrowfont-first-frame');
+        shown();
+      }
       state.frames = framesShown;
     },
     // The program's wait when no key is waiting: `milliseconds`, until the clock's next second,
@@ -232,6 +243,7 @@ export function runPage({ tryFont, onProgramReady }) {
       say('The demonstration stopped on an internal fault. Run it again, or reload the page.',
           reason);
       state.state = 'stopped';
+      shown();
     },
   };
 

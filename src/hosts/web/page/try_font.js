@@ -1,9 +1,11 @@
 // "Try the font": the visitor's own text in the font, drawn by the program itself
 // (narrowfont_draw_sample, the font sample that --render writes) on a canvas of its own, shown
 // as the demonstration's screen is (screen_scale.js), saved as the indexed PNG the desktop
-// writes. The program calls back for the text and with the picture: each run's instance holds
-// what createTryFont returns as its `tryFont`, and hands itself over through `ready`.
+// writes. The program calls back for the text and with the picture: each run's instance is handed
+// over through `ready` and holds the type tester as its `tryFont`. The sample goes into the
+// page's address as it changes, and comes from it when the page opens or the address changes.
 import { download, encode } from './ega_png.js';
+import { readSample, sampleFragment } from './sample_address.js';
 import { attach } from './screen_scale.js';
 
 export function createTryFont() {
@@ -81,14 +83,52 @@ export function createTryFont() {
     }
   }
 
+  // Into the address without a new history entry for every key typed. A page opened from the
+  // disk may not be let change its address; the sample is drawn all the same.
+  function remember() {
+    const fragment = sampleFragment({
+      text: textBox.value, pitch: pitchChoice.value, ink: inkChoice.value,
+      paper: paperChoice.value, monitor: monitorChoice.checked,
+    });
+    try {
+      history.replaceState(history.state, '', fragment);
+    } catch {
+      // the address stays as it was
+    }
+  }
+
+  function recall() {
+    const sample = readSample(location.hash);
+    if (sample.text !== undefined) textBox.value = sample.text;
+    for (const [choice, value] of [[pitchChoice, sample.pitch], [inkChoice, sample.ink],
+                                   [paperChoice, sample.paper]]) {
+      if (value !== undefined) choice.value = String(value);
+    }
+    if (sample.monitor !== undefined) monitorChoice.checked = sample.monitor;
+  }
+
   for (const control of [textBox, pitchChoice, inkChoice, paperChoice]) {
-    control.addEventListener('input', draw);
+    control.addEventListener('input', () => {
+      remember();
+      draw();
+    });
   }
   monitorChoice.addEventListener('change', () => {
+    remember();
     if (!shown) return;
     fitCanvas();
     attachView();
   });
+  // A link pasted into the address of the open page.
+  window.addEventListener('hashchange', () => {
+    recall();
+    draw();
+    if (shown) {
+      fitCanvas();
+      attachView();
+    }
+  });
+  recall();
   window.addEventListener('resize', fitCanvas);
 
   saveButton.addEventListener('click', async () => {
@@ -106,10 +146,11 @@ export function createTryFont() {
     download(png, 'narrowfont-sample.png');
   });
 
-  return {
+  const tester = {
     // Drawn once the program's module is there and the demonstration's first frame is on the
     // screen: the sample lies below it, and drawing it first kept that frame waiting.
     ready(instance) {
+      instance.tryFont = tester;
       program = instance;
       requestAnimationFrame(() => setTimeout(draw, 0));
     },
@@ -143,4 +184,5 @@ export function createTryFont() {
       state.samples = Number(state.samples ?? 0) + 1;
     },
   };
+  return tester;
 }
