@@ -72,47 +72,94 @@ export function attach(canvas, width, height, { aspect = width / height, cellWid
   let columns = null;
   let rows = null;
 
-  // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Most device pixels lie
-  // inside one block and are copied whole; only those on a block edge are mixed. A device row
-  // that shows the same picture row whole as the row above it is that row again, copied.
+  // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Each picture row is
+  // mixed across the device columns once (most device pixels lie inside one block and take its
+  // colour whole; those on a block edge take each colour by its share), then each device row
+  // is its picture row's mix, or two of them mixed by their shares. A device row that shows the
+  // same picture row whole as the row above it is that row again, copied; one whose picture
+  // rows are of a single colour throughout (as most of the EGA screen's black is) is that
+  // colour.
   function paint(x0, x1, y0, y1) {
     if (x1 <= x0 || y1 <= y0) return;
     if (columns.smaller || rows.smaller) {
       paintAveraged(x0, x1, y0, y1);
       return;
     }
-    const out = context.createImageData(x1 - x0, y1 - y0);
+    const across = x1 - x0;
+    const out = context.createImageData(across, y1 - y0);
     const data = out.data;
     const whole = new Uint32Array(data.buffer);
     const source = new Uint32Array(picture.buffer);
-    const across = x1 - x0;
-    let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
-    let at = 0;
-    for (let y = y0; y < y1; ++y) {
-      const wy = rows.share[y];
-      if (wy === 1 && rows.first[y] === wholeRowAbove) {
-        whole.copyWithin(at, at - across, at);
-        at += across;
-        continue;
+    const firstColumn = columns.first[x0];
+    const lastColumn = Math.min(columns.first[x1 - 1] + 1, width - 1);
+    // The one colour of picture row r over the columns shown, or -1 where it has several.
+    const oneColour = (r) => {
+      const row = r * width;
+      const colour = source[row + firstColumn];
+      for (let x = firstColumn + 1; x <= lastColumn; ++x) {
+        if (source[row + x] !== colour) return -1;
       }
-      wholeRowAbove = wy === 1 ? rows.first[y] : -1;
-      const top = rows.first[y] * width;
-      const below = rows.first[y] + 1 < height ? top + width : top;
-      for (let x = x0; x < x1; ++x, ++at) {
+      return colour;
+    };
+    // Picture row r mixed across the device columns, three unrounded channels a column.
+    const mixes = new Map();
+    const mixed = (r) => {
+      let mix = mixes.get(r);
+      if (mix) return mix;
+      mix = new Float64Array(3 * across);
+      const row = r * width;
+      for (let x = x0, i = 0; x < x1; ++x, i += 3) {
         const left = columns.first[x];
         const wx = columns.share[x];
-        if (wx === 1 && wy === 1) {
-          whole[at] = source[top + left];
+        const from = 4 * (row + left);
+        if (wx === 1) {
+          mix[i] = picture[from];
+          mix[i + 1] = picture[from + 1];
+          mix[i + 2] = picture[from + 2];
           continue;
         }
-        const right = left + 1 < width ? left + 1 : left;
-        for (let c = 0; c < 3; ++c) {
-          const upper = picture[4 * (top + left) + c] * wx + picture[4 * (top + right) + c] * (1 - wx);
-          const lower =
-            picture[4 * (below + left) + c] * wx + picture[4 * (below + right) + c] * (1 - wx);
-          data[4 * at + c] = upper * wy + lower * (1 - wy);  // the clamped array rounds
+        const next = left + 1 < width ? from + 4 : from;
+        mix[i] = picture[from] * wx + picture[next] * (1 - wx);
+        mix[i + 1] = picture[from + 1] * wx + picture[next + 1] * (1 - wx);
+        mix[i + 2] = picture[from + 2] * wx + picture[next + 2] * (1 - wx);
+      }
+      mixes.delete(r - 2);  // rows are taken from the top down: two at a time are enough
+      mixes.set(r, mix);
+      return mix;
+    };
+    let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
+    let at = 0;
+    for (let y = y0; y < y1; ++y, at += across) {
+      const wy = rows.share[y];
+      const top = rows.first[y];
+      if (wy === 1 && top === wholeRowAbove) {
+        whole.copyWithin(at, at - across, at);
+        continue;
+      }
+      wholeRowAbove = wy === 1 ? top : -1;
+      const below = top + 1 < height ? top + 1 : top;
+      const colour = oneColour(top);
+      if (colour !== -1 && (wy === 1 || oneColour(below) === colour)) {
+        whole.fill(colour, at, at + across);
+        continue;
+      }
+      const upper = mixed(top);
+      if (wy === 1) {
+        for (let i = 0, o = 4 * at; i < 3 * across; i += 3, o += 4) {
+          data[o] = upper[i];  // the clamped array rounds
+          data[o + 1] = upper[i + 1];
+          data[o + 2] = upper[i + 2];
+          data[o + 3] = 255;
         }
-        data[4 * at + 3] = 255;
+        continue;
+      }
+      const lower = mixed(below);
+      const wl = 1 - wy;
+      for (let i = 0, o = 4 * at; i < 3 * across; i += 3, o += 4) {
+        data[o] = upper[i] * wy + lower[i] * wl;
+        data[o + 1] = upper[i + 1] * wy + lower[i + 1] * wl;
+        data[o + 2] = upper[i + 2] * wy + lower[i + 2] * wl;
+        data[o + 3] = 255;
       }
     }
     context.putImageData(out, x0, y0);
