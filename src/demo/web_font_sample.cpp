@@ -12,16 +12,17 @@
 namespace narrowfont {
 namespace {
 
-// The page's side; these bodies are JavaScript, which clang-format would take for C++.
+// The page's side, which page.js hands each instance of the program as Module.tryFont; these
+// bodies are JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(int, SampleTextBytes, (), { return lengthBytesUTF8(narrowfontTryFont.text()); });
+EM_JS(int, SampleTextBytes, (), { return lengthBytesUTF8(Module.tryFont.text()); });
 EM_JS(void, SampleText, (char* text, int size), {
-  stringToUTF8(narrowfontTryFont.text(), text, size);
+  stringToUTF8(Module.tryFont.text(), text, size);
 });
 EM_JS(void, ShowSample, (const std::uint8_t* pixels, int width, int height, int replaced,
                          int cut, const std::uint8_t* palette_rgb), {
-  narrowfontTryFont.show(HEAPU8.slice(pixels, pixels + width * height), width, height, replaced,
-                         cut !== 0, HEAPU8.slice(palette_rgb, palette_rgb + 48));
+  Module.tryFont.show(HEAPU8.slice(pixels, pixels + width * height), width, height, replaced,
+                      cut !== 0, HEAPU8.slice(palette_rgb, palette_rgb + 48));
 });
 // clang-format on
 

@@ -582,15 +582,17 @@ describe('the page for every visitor', () => {
     await page.close();
   });
 
-  test('on a phone held upright: the picture across the width at the top, and the words for it',
-       async () => {
+  test('on a phone held upright: the picture across the width right below the page\'s name, ' +
+       'and the words for it', async () => {
     const page = await site.open({
       viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } });
     await waitForState(page, 'running');
     await sleep(100);
     const layout = await page.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
-      return { width: box.width / innerWidth >= 0.95, top: box.top < innerHeight / 20,
+      const name = document.getElementById('intro').getBoundingClientRect();
+      return { width: box.width / innerWidth >= 0.95,
+               top: box.top - name.bottom < 8 && box.bottom < innerHeight / 2,
                words: document.getElementById('status').textContent };
     });
     assert.deepEqual(layout, { width: true, top: true,
