@@ -3,35 +3,16 @@
 // best practices and SEO. Performance is scored by `make bench`: a loaded test machine cannot
 // score it.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 
+import { lighthouseReport } from './lighthouse_run.mjs';
 import { serveFolder } from './static_server.mjs';
 
 const webDir = process.env.NARROWFONT_WEB_DIR;
 if (!existsSync(join(webDir ?? '', 'index.html'))) {
   throw new Error(`no web page in ${webDir}: make web builds it (make test does so first)`);
-}
-const lighthouse = createRequire(import.meta.url).resolve('lighthouse/cli/index.js');
-const work = mkdtempSync(join(tmpdir(), 'narrowfont-lighthouse-'));
-
-// The report of one Lighthouse run (`preset` 'mobile' or 'desktop') of `url`.
-export async function lighthouseReport(url, preset, categories) {
-  const output = join(work, `${preset}-${Date.now()}.json`);
-  const chromeFlags = ['--headless=new', '--disable-gpu', '--no-first-run',
-                       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])];
-  await promisify(execFile)(process.execPath, [
-    lighthouse, url, `--only-categories=${categories.join(',')}`, '--output=json',
-    `--output-path=${output}`, '--quiet', `--chrome-flags=${chromeFlags.join(' ')}`,
-    ...(preset === 'desktop' ? ['--preset=desktop'] : []),
-  ], { env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium' },
-       timeout: 240000, maxBuffer: 16 << 20 });
-  return JSON.parse(readFileSync(output, 'utf8'));
 }
 
 // The audits that kept a category from full marks, for the message.
@@ -44,10 +25,7 @@ function shortfalls(report, category) {
 
 let site;
 before(async () => { site = await serveFolder(webDir); });
-after(async () => {
-  await site?.close();
-  rmSync(work, { recursive: true, force: true });
-});
+after(async () => { await site?.close(); });
 
 for (const preset of ['mobile', 'desktop']) {
   test(`Lighthouse on ${preset}: 100 in accessibility, best practices and SEO`, async (t) => {
