@@ -5,7 +5,7 @@
 // the bytes it sends.
 //   node serve_site.mjs DIR [PORT]
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -57,6 +57,13 @@ export async function serveFolder(folder, { compressed = true, port = 0 } = {}) 
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',
     };
+    // A file is there when it is: its compressed copies alone do not make it so.
+    try {
+      if (!(await stat(file)).isFile()) throw new Error('not a file');
+    } catch {
+      response.writeHead(404).end();
+      return;
+    }
     let body = null;
     if (compressed) {
       headers.Vary = 'Accept-Encoding';
