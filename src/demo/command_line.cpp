@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo/usage_text.h"
 #include "hosts/files/shell_quoted.h"
 
 #ifndef NARROWFONT_VERSION
@@ -17,74 +18,6 @@
 
 namespace narrowfont {
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
-    "       narrowfont --screenshot FILE\n"
-    "       narrowfont --render TEXT FILE [--pitch N] [--ink C] [--paper C]\n"
-    "       narrowfont --render-file TEXTFILE FILE [--pitch N] [--ink C] [--paper C]\n"
-    "       narrowfont --help | --version\n"
-    "       narrowfont --export FORMAT FILE [--force]\n"
-    "\n"
-    "Options come in any order, before or after the FILE; a value follows its option as\n"
-    "the next argument or after '=' (--pitch 5, --pitch=5); '--' ends the options, so\n"
-    "that a FILE may begin with a dash. An option that means nothing beside the others\n"
-    "(--force without --export, --pitch without --render) is refused.\n"
-    "\n"
-    "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
-    "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
-    "clock. Without options it runs until a key is pressed. Where no window can be opened\n"
-    "and the output is a terminal, it shows the screen in the terminal.\n"
-    "\n"
-    "Keys in the window (in a terminal every key ends the program):\n"
-    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory.\n"
-    "                Most desktops keep PrintScreen (some Alt+PrintScreen too) for their\n"
-    "                own screenshot tool; Shift+PrintScreen and Ctrl+PrintScreen do the\n"
-    "                same here and usually get through\n"
-    "  Alt+Enter     switch between window and fullscreen\n"
-    "  any other key end the program\n"
-    "\n"
-    "Options:\n"
-    "  --fullscreen       start in fullscreen (Alt+Enter gives the window back)\n"
-    "  --scale N          start with a window of N times 640x480 pixels, N from 1 to 16;\n"
-    "                     without it, the largest such window that fits the desktop\n"
-    "  --integer-scale    draw each EGA pixel as a block of whole screen pixels, the\n"
-    "                     largest blocks that fit, as near to 4:3 as whole numbers allow,\n"
-    "                     with black bars round the picture; without it the picture fills\n"
-    "                     the 4:3 box exactly, each pixel's edge softened by at most one\n"
-    "                     screen pixel\n"
-    "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
-    "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
-    "                     replaces an existing file; FILE - is standard output\n"
-    "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
-    "                     the terminal has them, else coloured block characters\n"
-    "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
-    "                     of giving the CPU back while waiting for a key\n"
-    "  -h, --help         print this text and exit\n"
-    "  -V, --version      print the version and exit\n"
-    "  --export FORMAT FILE [--force]\n"
-    "                     write the font to FILE and exit; FILE - is standard output. An\n"
-    "                     existing file is kept unless --force asks to replace it, which\n"
-    "                     keeps its mode, owner, group and hard links. FORMAT is one of\n"
-    "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
-    "                       psf       PSF2 console font with a Unicode table (setfont)\n"
-    "                       header    C header for microcontrollers and small displays\n"
-    "                       specimen  PNG sheet of all 224 glyphs with their codes\n"
-    "                     'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n"
-    "  --render TEXT FILE\n"
-    "                     write TEXT in the font to FILE as a PNG (EGA colours) and exit:\n"
-    "                     line r at y 8r, glyph k at x = pitch * k, as wide as the longest\n"
-    "                     line needs (at most 640 pixels, 43 lines); a character the font\n"
-    "                     lacks shows as '?', and how many did is told. Needs no display,\n"
-    "                     never replaces an existing file; FILE - writes to standard output\n"
-    "  --render-file TEXTFILE FILE\n"
-    "                     the same for the lines of a UTF-8 text file, read only as far as\n"
-    "                     the picture reaches (43 lines; a line of 160 characters ends it);\n"
-    "                     TEXTFILE - is standard input, ./- a file named -\n"
-    "  --pitch N          with --render: pixels from one glyph to the next, 4 to 16\n"
-    "                     (default 4)\n"
-    "  --ink C            with --render: the colour of the glyphs, 0 to 15 (default 15)\n"
-    "  --paper C          with --render: the colour around them, 0 to 15 (default 0)\n";
 
 // Every refusal is one line, so a script's log shows the whole complaint; the argument it names
 // comes first, quoted as a shell would need it.
@@ -351,7 +284,7 @@ CommandLineOutcome Judge(CommandLineOutcome run, const std::vector<GivenOption>&
                          : operands.front();
     return Refuse(LongName(*chosen->rule) + " stands alone, not with " + ShellQuoted(other));
   }
-  if (mode == kHelp) return Answer(kUsage);
+  if (mode == kHelp) return Answer(UsageText());
   if (mode == kVersion) return Answer("narrowfont " NARROWFONT_VERSION "\n");
 
   for (const GivenOption& option : given) {
