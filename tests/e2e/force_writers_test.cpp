@@ -36,7 +36,10 @@ Launch Export(const fs::path& scratch, const std::string& format, const std::str
   return launch;
 }
 
-TEST(ForceWriters, EachEndsWithItsWholeFileOrSaysAnotherWon) {
+class ForceWriters : public ::testing::TestWithParam<bool> {};
+
+// Without and with a second name: a file with a hard link is written in place.
+TEST_P(ForceWriters, EachEndsWithItsWholeFileOrSaysAnotherWon) {
   const ScratchFolder folder("force-writers");
   const fs::path& scratch = folder.path();
   std::map<std::string, std::string> whole;  // each format's bytes, written alone
@@ -46,6 +49,11 @@ TEST(ForceWriters, EachEndsWithItsWholeFileOrSaysAnotherWon) {
     whole[format] = FileBytes(scratch / (std::string("alone.") + format));
   }
   int lost = 0;
+  const bool hard_link = GetParam();
+  if (hard_link) {
+    std::filesystem::copy_file(scratch / "alone.bdf", scratch / "font.out");
+    fs::create_hard_link(scratch / "font.out", scratch / "other name");
+  }
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<std::unique_ptr<ChildProcess>> writers;
@@ -70,6 +78,9 @@ TEST(ForceWriters, EachEndsWithItsWholeFileOrSaysAnotherWon) {
     bool is_whole = false;
     for (const auto& [format, bytes] : whole) is_whole = is_whole || result == bytes;
     EXPECT_TRUE(is_whole) << "the name holds no whole file (" << result.size() << " bytes)";
+    if (hard_link) {
+      EXPECT_EQ(FileBytes(scratch / "other name"), result) << "the link was parted";
+    }
   }
   EXPECT_LE(lost, kRounds * kWriters / 10) << "most writers should get their file in";
   for (const auto& entry : fs::directory_iterator(scratch)) {
@@ -77,6 +88,9 @@ TEST(ForceWriters, EachEndsWithItsWholeFileOrSaysAnotherWon) {
         << "left: " << entry.path();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, ForceWriters, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "HardLinked" : "OneName"; });
 
 }  // namespace
 }  // namespace narrowfont::testing

@@ -1,6 +1,7 @@
 #include "hosts/files/whole_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,10 @@ Outcome WriteInPlace(int directory, const std::string& name, const struct stat& 
   if (fstat(file.get(), &status) != 0) return Failure(errno);
   if (const auto refusal = Unwritable(status)) return refusal;
   if (!SameFile(status, expected)) return ChangedMeanwhile();
+  // Another writer of this program in the same file waits for this one to be done, so that
+  // the file ends as one of them wrote it, not as a mix of both.
+  while (flock(file.get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
   const off_t size = static_cast<off_t>(bytes.size());
   const off_t old_size = status.st_size;
   if (size > old_size) {
