@@ -24,7 +24,7 @@ namespace {
 CommandLineOutcome Refuse(std::string complaint) {
   CommandLineOutcome outcome;
   outcome.action = StartAction::kExit;
-  outcome.error = "narrowfont: " + std::move(complaint) + " (try 'narrowfont --help')\n";
+  outcome.error = MessageLine(complaint + " (try 'narrowfont --help')");
   outcome.exit_status = kUsageErrorStatus;
   return outcome;
 }
@@ -34,8 +34,8 @@ CommandLineOutcome RefuseValue(std::string_view what, std::string_view value,
                                std::string_view range) {
   CommandLineOutcome outcome;
   outcome.action = StartAction::kExit;
-  outcome.error = "narrowfont: invalid " + std::string(what) + " " + ShellQuoted(value) + " (" +
-                  std::string(range) + ")\n";
+  outcome.error = MessageLine("invalid " + std::string(what) + " " + ShellQuoted(value) + " (" +
+                              std::string(range) + ")");
   outcome.exit_status = kUsageErrorStatus;
   return outcome;
 }

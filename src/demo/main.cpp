@@ -22,13 +22,14 @@
 #include "hosts/signals/end_signals.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
+#include "platform/exit_status.h"
 #include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
 namespace {
 
-// Allocates nothing: it also tells that memory ran out.
+// MessageLine's form, written without allocating: it also tells that memory ran out.
 void Say(std::string_view line) {
   std::fprintf(stderr, "narrowfont: %.*s\n", static_cast<int>(line.size()), line.data());
 }

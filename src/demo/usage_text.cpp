@@ -53,6 +53,7 @@ constexpr std::string_view kUsage =
     "                     keeps its mode, owner, group and hard links. FORMAT is one of\n"
     "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
     "                       psf       PSF2 console font with a Unicode table (setfont)\n"
+    "                       fon       Windows bitmap font, 4x8 and 8x16 (GDI applications)\n"
     "                       header    C header for microcontrollers and small displays\n"
     "                       specimen  PNG sheet of all 224 glyphs with their codes\n"
     "                     'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n"

@@ -19,10 +19,6 @@ inline constexpr int kWidestSample = 640;
 // picture reaches.
 inline constexpr int kLongestSampleLine = kWidestSample / kSmallestSamplePitch;
 
-// The glyph shown for a character the font lacks (a control character, or one code page 437
-// cannot show): the question mark, as the program's text screen shows such characters too.
-inline constexpr std::uint8_t kReplacementCode = '?';
-
 struct SampleStyle {
   int pitch = kSmallestSamplePitch;  // kSmallestSamplePitch..kLargestSamplePitch
   int ink = 15;                      // colour attribute of the glyphs' set bits
@@ -40,9 +36,9 @@ struct FontSample {
 };
 
 // Draws UTF-8 text, lines ending at "\n" (or "\r\n"; a last line break ends the last line
-// rather than starting an empty one; a byte-order mark at the start is no character), with DrawText
-// on a screen of its own. Each character is looked up in code page 437 with the program's one
-// table. The EGA screen and the four drawing values are as they were afterwards. Needs the loaded
+// rather than starting an empty one; a byte-order mark at the start is no character), with
+// DrawText on a picture of its own: neither the EGA screen nor the four drawing values take
+// part. Each character is looked up in code page 437 with the program's one table. Needs the loaded
 // font; the style must be in range.
 FontSample DrawFontSample(std::string_view utf8_text, const SampleStyle& style);
 

@@ -569,6 +569,7 @@ TEST(CommandLineHelp, NamesTheKeysAndOptions) {
                              "--export",
                              "bdf",
                              "psf",
+                             "fon",
                              "header",
                              "specimen",
                              "--render TEXT FILE",
