@@ -9,8 +9,9 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     # The program alone: what `make`, `make run` and `make install` need (the window asks the X
-    # and Wayland client libraries itself, besides SDL).
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
+    # and Wayland client libraries itself, besides SDL; the Wayland window's protocols are
+    # generated from wayland-protocols' XML, its frame drawn by libdecor's cairo plugin).
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
     test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
+    "                  [--display-server x11|wayland]\n"
     "       narrowfont --screenshot FILE\n"
     "       narrowfont --render TEXT FILE [--pitch N] [--ink C] [--paper C]\n"
     "       narrowfont --render-file TEXTFILE FILE [--pitch N] [--ink C] [--paper C]\n"
@@ -46,6 +47,10 @@ constexpr std::string_view kUsage =
     "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
     "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
     "                     replaces an existing file; FILE - is standard output\n"
+    "  --display-server x11|wayland\n"
+    "                     the window's display server where the desktop has both; without\n"
+    "                     it Wayland when WAYLAND_DISPLAY names a compositor and\n"
+    "                     SDL_VIDEODRIVER is unset, else X11 (or SDL_VIDEODRIVER's driver)\n"
     "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
     "                     the terminal has them, else coloured block characters\n"
     "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
@@ -166,7 +171,7 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
     const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale" ||
                       name == "--terminal";
     if (flag && attached) return Refuse("option takes no value", argument);
-    if (flag || name == "--scale" || name == "--screenshot") {
+    if (flag || name == "--scale" || name == "--screenshot" || name == "--display-server") {
       if (demo_option.empty()) demo_option = name;
     }
 
@@ -184,6 +189,11 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
       const auto factor = NumberIn(*given, 1, kLargestScale);
       if (!factor) return Refuse("not a scale from 1 to 16", *given);
       settings.scale = *factor;
+    } else if (name == "--display-server") {
+      const auto given = value();
+      if (!given) return Refuse("missing x11 or wayland after", name);
+      if (*given != "x11" && *given != "wayland") return Refuse("not x11 or wayland", *given);
+      settings.display_server = std::string(*given);
     } else if (name == "--screenshot") {
       const auto given = value();
       if (!given || given->empty()) return Refuse("missing the file name after", name);

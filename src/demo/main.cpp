@@ -13,10 +13,10 @@
 #include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
+#include "hosts/desktop/desktop_window.h"
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_front_end.h"
-#include "hosts/window/window_factory.h"
+#include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
@@ -82,7 +82,11 @@ int WriteScreenshot(const std::string& path) {
 }
 
 narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& settings) {
-  return {settings.fullscreen, settings.scale, settings.integer_scale};
+  using narrowfont::DisplayServer;
+  const DisplayServer server = settings.display_server == "x11"       ? DisplayServer::kX11
+                               : settings.display_server == "wayland" ? DisplayServer::kWayland
+                                                                      : DisplayServer::kAny;
+  return {settings.fullscreen, settings.scale, settings.integer_scale, server};
 }
 
 }  // namespace
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   const auto window =
-      narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
+      narrowfont::MakeDesktopWindow(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal(/*by_hand=*/command.settings.terminal);
   const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings, [&] {
     if (command.settings.terminal) {
