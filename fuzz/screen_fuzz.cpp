@@ -321,14 +321,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ++call_number;
     before = EgaScreen.pixels;
     expected = before;
-    EgaScreen.changed = false;
+    EgaScreen.changed = {};
     RunOneCall(data, current_call);
-    bool any_changed = false;
-    ForEachChangedPixel([&any_changed](int, int, int now) {
-      any_changed = true;
+    const Box box = EgaScreen.changed;
+    ForEachChangedPixel([&box](int x, int y, int now) {
       Expect(now < 16, "a pixel outside the colours 0..15");
+      Expect(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height,
+             "a pixel changed outside the box the screen recorded");
     });
-    Expect(!any_changed || EgaScreen.changed, "pixels changed without the screen saying so");
   }
   Expect(FontBuffer == loaded_font, "the font buffer was written");
   return 0;

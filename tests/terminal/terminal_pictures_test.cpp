@@ -20,6 +20,7 @@ namespace narrowfont {
 namespace {
 
 using testing::HeadlessScreen;
+using testing::HeadlessSecond;
 
 TEST(GraphicsPictureTest, WholeScalesKeepFourToThreeAsWellAsTheyCan) {
   EXPECT_EQ(WholeScale(639, 1000), (std::pair{0, 0}));
@@ -85,7 +86,7 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
       .scale_x = 2, .scale_y = 3, .left = 5, .top = 2, .cell_width = 9, .cell_height = 19};
   KittyPicture picture(p);
   const Screen first = HeadlessScreen("12:34:56");
-  const Screen later = HeadlessScreen("12:34:57");
+  const Screen later = HeadlessSecond("12:34:56", "12:34:57");
   auto scaled_rgb = [](const Screen& screen, int x, int y) {
     const std::uint32_t rgb =
         testing::kEgaColours[screen.pixels[static_cast<std::size_t>(y / 3 * 640 + x / 2)]];
@@ -94,7 +95,7 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
   };
   for (const bool whole : {true, false}) {
     std::string out;
-    picture.Draw(whole ? first : later, whole, out);
+    picture.Draw(whole ? first : later, later.changed, whole, out);
     std::string error;
     const std::vector<KittyCommand> commands = KittyCommands(out, error);
     ASSERT_EQ(error, "");
@@ -137,7 +138,7 @@ TEST(KittyPictureTest, CentresThePictureToThePixel) {
   // and 36 below 1050.
   const auto picture = ChooseTerminalPicture(kitty, {150, 60, 1350, 1140}, true);
   std::string out;
-  picture->Draw(HeadlessScreen("12:00:00"), true, out);
+  picture->Draw(HeadlessScreen("12:00:00"), {}, true, out);
   EXPECT_EQ(out.rfind("\x1b[2;4H\x1b_G", 0), 0u) << out.substr(0, 12);
   const std::string keys = out.substr(0, out.find(';', out.find("\x1b_G")));
   EXPECT_NE(keys.find(",X=8"), std::string::npos) << keys;
@@ -178,7 +179,7 @@ TEST(ChooseTerminalPictureTest, HoldsClaimedSizesToARealScreens) {
     const auto picture = ChooseTerminalPicture(c.abilities, c.size, true);
     ASSERT_NE(picture, nullptr);
     std::string out;
-    picture->Draw(HeadlessScreen("12:00:00"), true, out);
+    picture->Draw(HeadlessScreen("12:00:00"), {}, true, out);
     EXPECT_LT(out.size(), 64u << 20);
   }
 }

@@ -196,7 +196,6 @@ TEST(SurfacePicture, APartRedrawnAfterAChangeIsTheWholePictureRedrawn) {
     Box part;
   } changes[] = {{&after, clock}, {&corners, {0, 0, kScreenWidth, kScreenHeight}}};
   for (const auto& change : changes) {
-    ASSERT_EQ(ChangedPart(before, *change.changed), change.part);
     for (const bool integer : {false, true}) {
       for (const Size size : {Size{640, 480}, Size{1279, 959}, Size{1920, 1080}, Size{300, 200}}) {
         Buffer old_picture(size);
@@ -220,27 +219,6 @@ TEST(SurfacePicture, APartRedrawnAfterAChangeIsTheWholePictureRedrawn) {
         }
       }
     }
-  }
-}
-
-TEST(SurfacePicture, ChangedPartIsTheBoxAroundEveryChangedPixel) {
-  const Screen blank;
-  EXPECT_EQ(ChangedPart(blank, blank), std::nullopt);
-  const struct {
-    std::vector<std::pair<int, int>> pixels;
-    Box part;
-  } cases[] = {
-      {{{5, 7}}, {5, 7, 1, 1}},
-      {{{639, 349}}, {639, 349, 1, 1}},
-      {{{100, 20}, {30, 40}}, {30, 20, 71, 21}},
-      {{{0, 0}, {639, 0}}, {0, 0, 640, 1}},
-  };
-  for (const auto& c : cases) {
-    Screen changed;
-    for (const auto& [x, y] : c.pixels) {
-      changed.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = 9;
-    }
-    EXPECT_EQ(ChangedPart(blank, changed), c.part) << c.part.x << "," << c.part.y;
   }
 }
 

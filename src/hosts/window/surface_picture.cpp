@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/screen/screen_changes.h"
 
 namespace narrowfont {
 namespace {
@@ -27,12 +26,6 @@ std::uint32_t* RowAt(const PixelRows& target, int y) {
 }
 
 }  // namespace
-
-std::optional<Box> ChangedPart(const Screen& before, const Screen& now) {
-  const ChangedBox changed = FindChanges(before.pixels, now.pixels);
-  if (changed.width == 0) return std::nullopt;
-  return Box{changed.x, changed.y, changed.width, changed.height};
-}
 
 SurfacePicture::SurfacePicture(Size surface, bool integer_scale)
     : surface_(surface), box_(integer_scale ? IntegerPictureBox(surface) : PictureBox(surface)) {
@@ -94,11 +87,12 @@ void SurfacePicture::DrawRow(const Screen& screen, int frame_row, int from, int 
   }
 }
 
-void SurfacePicture::DrawAll(const Screen& screen, const PixelRows& target) const {
+Box SurfacePicture::DrawAll(const Screen& screen, const PixelRows& target) const {
   for (int y = 0; y < surface_.height; ++y) {
     std::fill_n(RowAt(target, y), surface_.width, target.black);
   }
   DrawPart(screen, {0, 0, kScreenWidth, kScreenHeight}, target);
+  return {0, 0, surface_.width, surface_.height};
 }
 
 Box SurfacePicture::DrawPart(const Screen& screen, Box part, const PixelRows& target) const {

@@ -2,16 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "platform/screen/screen.h"
 #include "hosts/window/picture_geometry.h"
 
 namespace narrowfont {
-
-// The part of the frame that differs between two frames, in frame pixels; empty when none does.
-std::optional<Box> ChangedPart(const Screen& before, const Screen& now);
 
 // Where a 32-bit pixel buffer's rows lie, and the 16 colours as its pixels: any format with
 // 8 bits per channel, since colours are blended a byte at a time.
@@ -27,7 +23,8 @@ struct PixelRows {
 // at its edges by at most one pixel. It is the picture the GPU draws from the frame scaled up by
 // whole factors with nearest sampling and then shrunk into the box with linear sampling, with
 // the two taps and the weight of every screen column and row worked out once per window size,
-// so that a change redraws only the screen pixels that show it.
+// so that a change redraws only the screen pixels that show it. It knows nothing of the window
+// system: any buffer of 32-bit pixels will do, an SDL surface or a Wayland shared-memory one.
 class SurfacePicture {
  public:
   SurfacePicture(Size surface, bool integer_scale);
@@ -35,8 +32,8 @@ class SurfacePicture {
   Size surface() const { return surface_; }
   Box box() const { return box_; }
 
-  // Draws the whole surface, bars and picture.
-  void DrawAll(const Screen& screen, const PixelRows& target) const;
+  // Draws the whole surface, bars and picture, and returns its box.
+  Box DrawAll(const Screen& screen, const PixelRows& target) const;
   // Draws the screen pixels that show frame pixels of `part` and returns their box.
   Box DrawPart(const Screen& screen, Box part, const PixelRows& target) const;
 

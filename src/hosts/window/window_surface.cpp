@@ -1,5 +1,7 @@
 #include "hosts/window/window_surface.h"
 
+#include <SDL_hints.h>
+
 #include "platform/screen/ega_palette.h"
 
 namespace narrowfont {
@@ -23,32 +25,49 @@ bool WindowSurface::Suits(Uint32 window_format) {
   return true;
 }
 
-bool WindowSurface::Present(const Screen& screen, bool send_all) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return false;
-  const Size size{surface->w, surface->h};
-  // A resized window has a new surface, which holds nothing yet; an uncovered one is drawn
-  // afresh too, rather than trusting what a surface kept across whatever happened meanwhile.
-  const bool draw_all = send_all || !shown_on_display_ || !picture_ || picture_->surface() != size;
-  if (!picture_ || picture_->surface() != size) picture_.emplace(size, integer_scale_);
-  PixelRows rows{surface->pixels, surface->pitch, {}, SDL_MapRGB(surface->format, 0, 0, 0)};
+WindowSurface::WindowSurface(SDL_Window* window, bool integer_scale, Notice notice)
+    : window_(window), integer_scale_(integer_scale), fault_(std::move(notice)) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+namespace {
+
+// The surface's rows, with the palette in its pixel format.
+PixelRows SurfaceRows(const SDL_Surface& surface) {
+  PixelRows rows{surface.pixels, surface.pitch, {}, SDL_MapRGB(surface.format, 0, 0, 0)};
   for (std::size_t i = 0; i < rows.colours.size(); ++i) {
     rows.colours[i] =
-        SDL_MapRGB(surface->format, kEgaPalette[i].red, kEgaPalette[i].green, kEgaPalette[i].blue);
+        SDL_MapRGB(surface.format, kEgaPalette[i].red, kEgaPalette[i].green, kEgaPalette[i].blue);
   }
-  SDL_Rect send{0, 0, size.width, size.height};
-  if (draw_all) {
-    picture_->DrawAll(screen, rows);
-  } else if (const auto part = ChangedPart(shown_, screen)) {
-    const Box drawn = picture_->DrawPart(screen, *part, rows);
-    send = {drawn.x, drawn.y, drawn.width, drawn.height};
-  } else {
-    return true;  // nothing new, and the display shows it all
+  return rows;
+}
+
+}  // namespace
+
+bool WindowSurface::Paint(const Screen& screen, Box changed, bool whole) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface != nullptr) {
+    // A resized window has a new surface, which holds nothing yet; an uncovered one is drawn
+    // afresh too, rather than trusting what a surface kept across whatever happened meanwhile.
+    const Size size{surface->w, surface->h};
+    if (!picture_ || picture_->surface() != size) {
+      picture_.emplace(size, integer_scale_);
+      whole = true;
+    }
+    whole = whole || !shown_on_display_;
+    if (!whole && changed.Empty()) return true;
+    const PixelRows rows = SurfaceRows(*surface);
+    const Box sent =
+        whole ? picture_->DrawAll(screen, rows) : picture_->DrawPart(screen, changed, rows);
+    const SDL_Rect rect{sent.x, sent.y, sent.width, sent.height};
+    shown_on_display_ = sent.Empty() || SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
+    if (shown_on_display_) {
+      fault_.Passed();
+      return true;
+    }
   }
-  shown_.pixels = screen.pixels;
-  shown_on_display_ =
-      send.w <= 0 || send.h <= 0 || SDL_UpdateWindowSurfaceRects(window_, &send, 1) == 0;
-  return shown_on_display_;
+  fault_.Tell(std::string("cannot update the window's picture, it waits: ") + SDL_GetError());
+  return false;
 }
 
 }  // namespace narrowfont
