@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "hosts/window/picture_geometry.h"
-#include "platform/screen/screen.h"
+#include "platform/screen/box.h"
 
 struct wl_buffer;
 struct wl_shm;
@@ -30,13 +30,16 @@ class ShmBuffer {
   bool busy() const { return busy_; }
   void HandOver() { busy_ = true; }
 
-  // The frame the buffer's pixels show, when they show one whole.
-  const Screen* holds() const { return holds_ ? &frame_ : nullptr; }
-  void Holds(const Screen& frame) {
-    frame_.pixels = frame.pixels;
-    holds_ = true;
+  // Whether the pixels show a whole frame, and the part of the frame that changed since they
+  // were drawn (while the compositor showed the other buffers).
+  bool drawn() const { return drawn_; }
+  Box stale() const { return stale_; }
+  void Drawn() {
+    drawn_ = true;
+    stale_ = {};
   }
-  void Forget() { holds_ = false; }
+  void Changed(Box part) { stale_ = Union(stale_, part); }
+  void Forget() { drawn_ = false; }
 
  private:
   static void Released(void* data, wl_buffer* buffer);
@@ -46,8 +49,8 @@ class ShmBuffer {
   void* pixels_ = nullptr;
   wl_buffer* buffer_ = nullptr;
   bool busy_ = false;
-  Screen frame_;
-  bool holds_ = false;
+  bool drawn_ = false;
+  Box stale_;
 };
 
 }  // namespace narrowfont

@@ -49,16 +49,6 @@ void DecorationError(libdecor*, libdecor_error, const char* message) {
   }
 }
 
-Box Union(Box a, Box b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  const int left = std::min(a.x, b.x);
-  const int top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.width, b.x + b.width);
-  const int bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
-
 }  // namespace
 
 WaylandWindow::WaylandWindow(Notice notice, WindowOptions options, Notice report)
@@ -308,18 +298,20 @@ bool WaylandWindow::Draw(const Screen& screen, Box changed) {
   if (buffer == nullptr) return false;
   PixelRows rows{buffer->pixels(), buffer->pitch(), kEgaArgb, kEgaArgb[0]};
   Box damage;
-  if (redraw_ || buffer->holds() == nullptr) {
+  if (redraw_ || !buffer->drawn()) {
     picture_->DrawAll(screen, rows);
     damage = {0, 0, device.width, device.height};
   } else {
-    // The buffer is a frame or two behind: what changed since it was drawn, and what changed
-    // since the frame the compositor shows, which is what is damaged.
-    Box part = changed;
-    if (const auto stale = ChangedPart(*buffer->holds(), screen)) part = Union(part, *stale);
+    // The buffer is a frame or two behind: what changed since it was drawn is drawn and
+    // damaged, which holds what changed since the frame the compositor shows.
+    const Box part = Union(changed, buffer->stale());
     if (part.Empty()) return true;
     damage = picture_->DrawPart(screen, part, rows);
   }
-  buffer->Holds(screen);
+  buffer->Drawn();
+  for (const auto& other : buffers_) {
+    if (other.get() != buffer) other->Changed(changed);
+  }
   buffer->HandOver();
   if (redraw_) {
     if (viewport_ != nullptr && fraction_ != 0) {
