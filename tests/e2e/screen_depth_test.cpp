@@ -100,7 +100,8 @@ TEST_P(WindowAtScreenDepth, IsDrawnExactlyInTheScreensColoursWithoutOpenGl) {
 INSTANTIATE_TEST_SUITE_P(
     Depths, WindowAtScreenDepth,
     ::testing::Values(Depth{"Depth16", "1280x1024x16", 2, 0xF800, 0x07E0, 0x001F},
-                      Depth{"Depth15", "1280x1024x15", 2, 0x7C00, 0x03E0, 0x001F}),
+                      Depth{"Depth15", "1280x1024x15", 2, 0x7C00, 0x03E0, 0x001F},
+                      Depth{"Depth30", "1280x1024x30", 4, 0x3FF00000, 0x000FFC00, 0x000003FF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

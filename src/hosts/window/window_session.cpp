@@ -14,6 +14,7 @@
 #include "hosts/window/texture_picture.h"
 #include "hosts/window/wayland_probe.h"
 #include "hosts/window/window_surface.h"
+#include "hosts/window/ximage_picture.h"
 
 namespace narrowfont {
 namespace {
@@ -120,6 +121,12 @@ void WindowSession::Open() {
 std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {
   if (x11_ && WindowSurface::Suits(SDL_GetWindowPixelFormat(window_))) {
     return std::make_unique<WindowSurface>(window_, options_.integer_scale, notice_);
+  }
+  // A screen SDL has no surface format for (30-bit deep colour): drawn in its own format all the
+  // same, and put into the window by Xlib.
+  if (x11_ && x11_->attached() && XImagePicture::Suits(x11_->display(), x11_->window())) {
+    return std::make_unique<XImagePicture>(x11_->display(), x11_->window(), window_,
+                                           options_.integer_scale, notice_);
   }
   return std::make_unique<TexturePicture>(window_, driver(), options_.integer_scale, notice_);
 }
