@@ -230,8 +230,11 @@ bool WindowSession::NothingCameBy(WakeTime until, bool frame_wanted) {
         static_cast<std::int32_t>(*gives_up_at - static_cast<Uint32>(SDL_GetTicks64()));
     until = std::min(until, PresentClock::now() + std::chrono::milliseconds(left));
   }
-  const auto left = until - PresentClock::now();
-  if (left <= PresentClock::duration::zero()) return false;
+  // Compared before the difference is taken: `until` may be time_point::min(), a frame due at
+  // once, whose difference from now would overflow and read as centuries ahead.
+  const auto now = PresentClock::now();
+  if (until <= now) return false;
+  const auto left = until - now;
   if (x11_ && x11_->attached()) return x11_->NothingCameBy(until);
   // SDL's own wait counts whole milliseconds: it takes those, and a sleep the rest, so that the
   // window is back on time rather than up to a millisecond late. The event it finds stays queued.
