@@ -53,6 +53,11 @@ class WaylandWindowInWeston : public ::testing::Test {
  protected:
   // Weston's output fills the X screen.
   void Start(WestonOutput output, std::vector<std::string> options = {}) {
+    StartCompositor(output);
+    if (HasFatalFailure()) return;
+    StartProgram(std::move(options));
+  }
+  void StartCompositor(WestonOutput output) {
     output_ = output;
     const std::string screen =
         std::to_string(output.width) + "x" + std::to_string(output.height) + "x24";
@@ -63,6 +68,8 @@ class WaylandWindowInWeston : public ::testing::Test {
     ASSERT_TRUE(weston_->ready()) << weston_->Log();
     ASSERT_TRUE(Xdotool(
         {"mousemove", std::to_string(output.width - 1), std::to_string(output.height - 1)}));
+  }
+  void StartProgram(std::vector<std::string> options = {}) {
     std::filesystem::create_directories(working_directory_);
     Launch launch;
     launch.arguments = {kProgram};
@@ -178,6 +185,25 @@ TEST_F(WaylandWindowInWeston, EndsOnSigtermWithItsStatus) {
   ASSERT_TRUE(program_->Signal(SIGTERM));
   EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kSignalStatusBase + SIGTERM), "") << ProgramErrors();
   EXPECT_TRUE(CoreFiles(working_directory_).empty());
+}
+
+// The key that started the program, still held when the window appears, went to someone else:
+// it is no press here, however long it is held, and the next press is.
+TEST_F(WaylandWindowInWeston, AKeyHeldWhenTheWindowAppearsIsNoPress) {
+  StartCompositor({});
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Xdotool({"keydown", "Return"}));
+  StartProgram();
+  std::string faults;
+  EXPECT_TRUE(Eventually(
+      [&] { return (faults = PictureFaults(false)).empty() || !program_->Running(); }, kShowLimit))
+      << faults;
+  // Past the compositor's repeat delay (600 ms in weston): a repeat would be a press.
+  EXPECT_FALSE(program_->WaitFor(1500ms)) << "the held key ended it; " << ProgramErrors();
+  ASSERT_TRUE(Xdotool({"keyup", "Return"}));
+  EXPECT_FALSE(program_->WaitFor(500ms)) << "letting the held key go ended it";
+  ASSERT_TRUE(Xdotool({"key", "space"}));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kKeyEndStatus), "") << ProgramErrors();
 }
 
 // At output scale 2 the picture is drawn in device pixels: with --integer-scale every EGA pixel
