@@ -279,10 +279,15 @@ ShmBuffer* WaylandWindow::FreeBuffer(Size size) {
   if (of_this_size >= kBuffersPerSize) return nullptr;  // the compositor gives one back soon
   auto buffer = std::make_unique<ShmBuffer>(globals_->shm, size);
   if (buffer->buffer() == nullptr) {
-    notice_("cannot make a " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-            " picture buffer for the window: " + std::strerror(errno));
+    // Told once; the next frame tries again, and the window does not spin on it meanwhile.
+    if (buffer_failed_ != size) {
+      notice_("cannot make a " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+              " picture buffer for the window, the picture waits: " + std::strerror(errno));
+    }
+    buffer_failed_ = size;
     return nullptr;
   }
+  buffer_failed_.reset();
   buffers_.push_back(std::move(buffer));
   return buffers_.back().get();
 }
@@ -400,7 +405,8 @@ WakeTime WaylandWindow::WakeBy(WakeTime wake_by) const {
     });
     const auto all = std::count_if(buffers_.begin(), buffers_.end(),
                                    [&](const auto& buffer) { return buffer->size() == device; });
-    if (free > 0 || all < static_cast<long>(kBuffersPerSize)) until = WakeTime::min();
+    const bool can_make = all < static_cast<long>(kBuffersPerSize) && buffer_failed_ != device;
+    if (free > 0 || can_make) until = WakeTime::min();
   }
   if (const auto repeat = keyboard_->NextRepeatAt()) until = std::min(until, *repeat);
   if (title_restore_at_) until = std::min(until, *title_restore_at_);

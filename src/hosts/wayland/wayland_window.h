@@ -98,6 +98,7 @@ class WaylandWindow : public FrontEnd {
   bool fullscreen_ = false;
 
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+  std::optional<Size> buffer_failed_;  // the size no buffer could be made at
   std::optional<SurfacePicture> picture_;
   const Screen* screen_ = nullptr;  // the frame last offered, for screenshots
   bool redraw_ = false;             // the whole picture is to be drawn anew
