@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The terminal's processor time while the clock runs, beside a shell loop that prints the time.
 
-Usage: terminal_idle.py PROGRAM [SECONDS]
+Usage: terminal_idle.py PROGRAM [SECONDS [ROUNDS]]
 
 For each picture (blocks, sixel, kitty) and each terminal size (120x40 and 300x90 cells of 8x16
 pixels), `PROGRAM --terminal` runs in a pty of that size whose other side is this script: it
@@ -10,7 +10,9 @@ program sends. Beside it, for the same time, `sh -c 'while :; do date +%T; sleep
 in a pty of its own. Each is counted with its children, in a cgroup of its own where the system
 lets this script make one (else from /proc, the waited-for children included, in clock ticks).
 The watch starts once the first picture is out, so what is counted is the idle clock alone.
-Prints one line a case: "picture columns rows program_ms loop_ms counted_by".
+Each case is watched ROUNDS times (default 3), the cases in turns; what is so small moves from
+watch to watch. Prints one line a case, the medians: "picture columns rows program_ms loop_ms
+counted_by".
 """
 
 import fcntl
@@ -18,6 +20,7 @@ import os
 import pty
 import select
 import signal
+import statistics
 import struct
 import sys
 import termios
@@ -189,10 +192,18 @@ def measure(program, picture, columns, rows, seconds):
 def main():
     program = os.path.realpath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
-    for picture in ("blocks", "sixel", "kitty"):
-        for columns, rows in SIZES:
-            program_ms, loop_ms, kind = measure(program, picture, columns, rows, seconds)
-            print(f"{picture} {columns} {rows} {program_ms:.1f} {loop_ms:.1f} {kind}", flush=True)
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    cases = [(picture, columns, rows) for picture in ("blocks", "sixel", "kitty")
+             for columns, rows in SIZES]
+    watched = {case: [] for case in cases}
+    for _ in range(rounds):
+        for case in cases:
+            watched[case].append(measure(program, *case, seconds))
+    for (picture, columns, rows), results in watched.items():
+        program_ms = statistics.median(r[0] for r in results)
+        loop_ms = statistics.median(r[1] for r in results)
+        print(f"{picture} {columns} {rows} {program_ms:.1f} {loop_ms:.1f} {results[0][2]}",
+              flush=True)
 
 
 if __name__ == "__main__":

@@ -98,8 +98,8 @@ TEST_F(ChangedBox, PollKeyHandsItOverOnceTakenAndLetsItGrowUntilThen) {
   host_.takes = true;
   PollKey();
   PollKey();
-  const std::vector<Box> expected = {
-      {5, 7, 1, 1}, {20, 9, 1, 1}, {3, 9, 18, 22}, {3, 9, 18, 22}, {3, 9, 18, 22}, {}};
+  const std::vector<Box> expected = {{5, 7, 1, 1},   {20, 9, 1, 1},  {3, 9, 18, 22},
+                                     {3, 9, 18, 22}, {3, 9, 18, 22}, {}};
   EXPECT_EQ(host_.handed, expected);
   // A new mode clears the screen: all of it is news.
   SetScreenMode(kGraphicsMode);

@@ -144,10 +144,10 @@ TEST(CellPictureTest, AnUpdateOnTheFirstPictureShowsTheSecondWhole) {
     Screen screen;
   };
   std::vector<Change> changes = {{"a second", HeadlessSecond("12:34:59", "12:35:00")}};
-  for (const auto& [name, box] : {std::pair{"the top left pixel", Box{0, 0, 1, 1}},
-                                  std::pair{"the bottom right pixel", Box{639, 349, 1, 1}},
-                                  std::pair{"a column", Box{333, 0, 1, 350}},
-                                  std::pair{"a row", Box{0, 201, 640, 1}}}) {
+  for (const auto& [name, box] :
+       {std::pair{"the top left pixel", Box{0, 0, 1, 1}},
+        std::pair{"the bottom right pixel", Box{639, 349, 1, 1}},
+        std::pair{"a column", Box{333, 0, 1, 350}}, std::pair{"a row", Box{0, 201, 640, 1}}}) {
     Change change{name, first};
     for (int y = box.y; y < box.y + box.height; ++y) {
       for (int x = box.x; x < box.x + box.width; ++x) {

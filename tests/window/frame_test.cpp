@@ -142,8 +142,8 @@ TEST(EgaFrame, ConvertsAPartThroughThePaletteIntoPaddedRows) {
   constexpr int kPadding = 3;
   constexpr int kStride = kScreenWidth + kPadding;
   constexpr std::uint32_t kUntouched = 0x12345678;
-  for (const Box part : {Box{0, 0, kScreenWidth, kScreenHeight}, Box{489, 48, 40, 8},
-                         Box{639, 349, 1, 1}}) {
+  for (const Box part :
+       {Box{0, 0, kScreenWidth, kScreenHeight}, Box{489, 48, 40, 8}, Box{639, 349, 1, 1}}) {
     std::vector<std::uint32_t> texture(kStride * kScreenHeight, kUntouched);
     WriteArgb(screen, part, &texture[static_cast<std::size_t>(part.y * kStride + part.x)],
               kStride * 4);

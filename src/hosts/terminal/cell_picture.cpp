@@ -254,7 +254,8 @@ void CellPicture::AppendColours(const Cell& cell, std::string& out) {
 }
 
 void CellPicture::Draw(const Screen& screen, Box changed, bool whole, std::string& out) {
-  const CellArea part = whole ? CellArea{0, 0, area_.columns, area_.rows} : CellsUnder(area_, changed);
+  const CellArea part =
+      whole ? CellArea{0, 0, area_.columns, area_.rows} : CellsUnder(area_, changed);
   if (whole) pen_known_ = false;
   const std::vector<Cell> cells = ScreenCells(screen, area_, part);
   const Cell* cell = cells.data();

@@ -9,9 +9,9 @@ namespace narrowfont {
 TexturePicture::TexturePicture(SDL_Window* window, const char* driver, bool integer_scale,
                                Notice notice)
     : integer_scale_(integer_scale),
-      notice_(notice),
       no_frame_texture_(notice),
-      lock_failed_(std::move(notice)) {
+      lock_failed_(notice),
+      unscaled_(std::move(notice)) {
   // No SDL_RENDERER_PRESENTVSYNC: presenting must not hold up the poll.
   renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, 0);
@@ -57,8 +57,7 @@ void TexturePicture::FitScaledTexture(Size size) {
   if (scaled_ == nullptr) {
     // Too big for the device, or no render targets at all: the frame then goes to the window
     // directly, still sharp but with uneven pixels. Said once, not on every frame.
-    if (!told_unscaled_) notice_(std::string("drawing unscaled: ") + SDL_GetError());
-    told_unscaled_ = true;
+    unscaled_.Tell(std::string("drawing unscaled: ") + SDL_GetError());
     return;
   }
   SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);

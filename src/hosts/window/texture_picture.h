@@ -29,10 +29,9 @@ class TexturePicture : public WindowPicture {
   void DestroyTextures();
 
   bool integer_scale_;
-  Notice notice_;
   FaultOnce no_frame_texture_;
   FaultOnce lock_failed_;
-  bool told_unscaled_ = false;
+  FaultOnce unscaled_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;   // the 640x350 frame in ARGB
   SDL_Texture* scaled_ = nullptr;  // the frame scaled up by whole factors, or nullptr

@@ -1,5 +1,7 @@
 #include "hosts/window/window_front_end.h"
 
+#include <SDL_timer.h>
+
 #include "hosts/picture/ega_png.h"
 #include "hosts/picture/screenshot.h"
 
@@ -47,9 +49,12 @@ bool WindowFrontEnd::ShowFrame(const Screen& screen, Box changed) {
 // whatever is due first.
 std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {
   if (session_ && !(wake_by && session_->NothingCameBy(*wake_by, redraw_ || frame_pending_))) {
-    const WindowNews news = session_->ReadEvents();
-    if (news == WindowNews::kDeviceReset) picture_->DeviceReset();
-    if (news != WindowNews::kNone) redraw_ = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      const WindowNews news = session_->Handle(event);
+      if (news == WindowNews::kDeviceReset) picture_->DeviceReset();
+      if (news != WindowNews::kNone) redraw_ = true;
+    }
   }
   if (const int signal_number = EndSignals::Received()) {
     CloseWindow();
@@ -57,7 +62,7 @@ std::optional<KeyEvent> WindowFrontEnd::TakeKey(std::optional<WakeTime> wake_by)
   }
   if (!session_) return std::nullopt;
   session_->KeepUp();
-  while (const auto keystroke = session_->TakeKeystroke()) {
+  while (const auto keystroke = session_->keys().Take(static_cast<Uint32>(SDL_GetTicks64()))) {
     if (keystroke->host == HostKey::kNone) return keystroke->press;
     RunHostKey(keystroke->host);
   }

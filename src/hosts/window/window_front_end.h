@@ -64,8 +64,8 @@ class WindowFrontEnd : public FrontEnd {
   const Screen* screen_ = nullptr;  // the frame last offered, for screenshots
   std::unique_ptr<WindowSession> session_;
   std::unique_ptr<WindowPicture> picture_;  // made for session_'s window
-  bool redraw_ = false;         // the whole window is to be painted
-  bool frame_pending_ = false;  // a change waits for its turn at the display
+  bool redraw_ = false;                     // the whole window is to be painted
+  bool frame_pending_ = false;              // a change waits for its turn at the display
 };
 
 }  // namespace narrowfont

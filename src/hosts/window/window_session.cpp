@@ -26,28 +26,26 @@ constexpr auto kSavedTitleTime = std::chrono::seconds(3);
 // How long after the window is shown a window manager may take to tell the frame it gave it.
 constexpr auto kFrameNewsTime = std::chrono::seconds(1);
 
-// Runs `undo` when the scope is left, unless dismissed first.
-template <typename Undo>
-class ScopeGuard {
- public:
-  explicit ScopeGuard(Undo undo) : undo_(std::move(undo)) {}
-  ~ScopeGuard() {
-    if (armed_) undo_();
-  }
-  ScopeGuard(const ScopeGuard&) = delete;
-  ScopeGuard& operator=(const ScopeGuard&) = delete;
-  void Dismiss() { armed_ = false; }
-
- private:
-  Undo undo_;
-  bool armed_ = true;
-};
-
 }  // namespace
 
 WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
     : notice_(notice), options_(options) {
-  Open();
+  // The signals are EndSignals' business; SDL's handlers would turn them into a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  HeldStderr probing;
+  // A start that fails takes back whatever of SDL it had made, and the libraries' complaints
+  // while they probed: the one line the program says is the reason.
+  try {
+    Start(probing);
+  } catch (...) {
+    probing.Discard();
+    SDL_Quit();
+    throw;
+  }
+  SDL_StartTextInput();
+  if (x11_) x11_->Attach(window_);
+  FollowDisplay();
 }
 
 WindowSession::~WindowSession() {
@@ -55,18 +53,7 @@ WindowSession::~WindowSession() {
   SDL_Quit();
 }
 
-void WindowSession::Open() {
-  // The signals are EndSignals' business; SDL's handlers would turn them into a quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  HeldStderr probing;
-  // A start that fails takes back whatever of SDL it had made, and the libraries' complaints
-  // while they probed: the one line the program says is the reason.
-  bool video_started = false;
-  ScopeGuard undo([&] {
-    if (video_started) SDL_Quit();
-    probing.Discard();
-  });
+void WindowSession::Start(HeldStderr& probing) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   // Said along with the reason nothing else worked either.
   std::string passed_over;
@@ -78,7 +65,6 @@ void WindowSession::Open() {
     throw NoDisplayBecause(error.what());
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw NoDisplayFound(passed_over, SDL_GetError());
-  video_started = true;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || IsUnwantedInvisibleDriver(driver)) {
     const std::string name = driver != nullptr ? driver : "none";
@@ -111,11 +97,7 @@ void WindowSession::Open() {
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
-  undo.Dismiss();
-  SDL_StartTextInput();
-  if (x11_) x11_->Attach(window_);
   if (x11_ && options_.integer_scale) x11_->KeepShape(size);
-  FollowDisplay();
 }
 
 std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {
@@ -128,7 +110,8 @@ std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {
     return std::make_unique<XImagePicture>(x11_->display(), x11_->window(), window_,
                                            options_.integer_scale, notice_);
   }
-  return std::make_unique<TexturePicture>(window_, driver(), options_.integer_scale, notice_);
+  return std::make_unique<TexturePicture>(window_, driver_.c_str(), options_.integer_scale,
+                                          notice_);
 }
 
 void WindowSession::ShowOnce() {
@@ -155,62 +138,39 @@ void WindowSession::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-WindowNews WindowSession::ReadEvents() {
-  WindowNews news = WindowNews::kNone;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) news = std::max(news, Handle(event));
-  if (x11_ && x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
-  return news;
-}
-
 WindowNews WindowSession::Handle(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      close_requested_ = true;
-      return WindowNews::kNone;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          close_requested_ = true;
-          return WindowNews::kNone;
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          FollowDisplay();
-          return WindowNews::kRedraw;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          return WindowNews::kRedraw;
-        default:
-          return WindowNews::kNone;
-      }
-    case SDL_SYSWMEVENT:
-      if (!x11_) return WindowNews::kNone;
-      if (x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
-      if (x11_->IsRepeatOfKeyHeldUnseen(*event.syswm.msg)) keys_.SkipNextPressUntilReleased();
-      return WindowNews::kNone;
-    case SDL_RENDER_DEVICE_RESET:
-      return WindowNews::kDeviceReset;
-    case SDL_RENDER_TARGETS_RESET:
-      return WindowNews::kRedraw;
-    default:
-      // A key down with no X press behind it is SDL's own, for a key held from before.
-      if (event.type == SDL_KEYDOWN && x11_ && !x11_->KeyDownFromAPress()) {
-        keys_.SkipNextPressUntilReleased();
-      }
-      keys_.Feed(event);
-      return WindowNews::kNone;
+  if (event.type == SDL_WINDOWEVENT) {
+    const auto what = event.window.event;
+    if (what == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+    if (what == SDL_WINDOWEVENT_DISPLAY_CHANGED) FollowDisplay();
+    for (const auto redraw :
+         {SDL_WINDOWEVENT_DISPLAY_CHANGED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_EXPOSED,
+          SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_MAXIMIZED}) {
+      if (what == redraw) return WindowNews::kRedraw;
+    }
+  } else if (event.type == SDL_QUIT) {
+    close_requested_ = true;
+  } else if (event.type == SDL_SYSWMEVENT && x11_) {
+    if (x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
+    if (x11_->IsRepeatOfKeyHeldUnseen(*event.syswm.msg)) keys_.SkipNextPressUntilReleased();
+  } else if (event.type == SDL_RENDER_DEVICE_RESET) {
+    return WindowNews::kDeviceReset;
+  } else if (event.type == SDL_RENDER_TARGETS_RESET) {
+    return WindowNews::kRedraw;
+  } else if (event.type != SDL_SYSWMEVENT) {
+    // A key down with no X press behind it is SDL's own, for a key held from before.
+    if (event.type == SDL_KEYDOWN && x11_ && !x11_->KeyDownFromAPress()) {
+      keys_.SkipNextPressUntilReleased();
+    }
+    keys_.Feed(event);
   }
+  return WindowNews::kNone;
 }
 
 void WindowSession::KeepUp() {
+  if (x11_ && x11_->TakeDroppedPress()) keys_.FeedNamelessPress();
   RestoreTitleWhenDue();
   FitIntoTheDesktop();
-}
-
-std::optional<Keystroke> WindowSession::TakeKeystroke() {
-  return keys_.Take(static_cast<Uint32>(SDL_GetTicks64()));
 }
 
 bool WindowSession::TakeCloseRequest() { return std::exchange(close_requested_, false); }
@@ -239,8 +199,8 @@ bool WindowSession::NothingCameBy(WakeTime until, bool frame_wanted) {
   // SDL's own wait counts whole milliseconds: it takes those, and a sleep the rest, so that the
   // window is back on time rather than up to a millisecond late. The event it finds stays queued.
   const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(left);
-  if (whole.count() > 0 &&
-      SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::int64_t>(whole.count(), 60000)))) {
+  if (whole.count() > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::int64_t>(
+                                                             whole.count(), 60000)))) {
     return false;
   }
   std::this_thread::sleep_until(until);

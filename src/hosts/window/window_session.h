@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/window/held_stderr.h"
 #include "hosts/window/picture_geometry.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_factory.h"
@@ -24,42 +25,37 @@ enum class WindowNews { kNone, kRedraw, kDeviceReset };
 // first picture anyone sees is the finished screen.
 class WindowSession {
  public:
-  // Starts SDL's video and makes the window. Throws NoDisplay, with SDL and what it tried taken
-  // back, when no display shows it.
+  // Starts SDL's video and makes the window; throws NoDisplay, with SDL taken back, when no
+  // display shows it.
   WindowSession(const Notice& notice, const WindowOptions& options);
   ~WindowSession();
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
   SDL_Window* window() const { return window_; }
-  const char* driver() const { return driver_.c_str(); }
-  X11Session* x11() const { return x11_.get(); }
   // The way this window takes its pictures: its own surface on X11, else the GPU's textures.
   std::unique_ptr<WindowPicture> MakePicture() const;
 
-  // Shows the window at the first frame.
-  void ShowOnce();
+  void ShowOnce();  // at the first frame
   // Whether a frame may go out now; if so, it counts as gone out now, whether or not it gets in.
   bool FrameDue();
   void ToggleFullscreen();
   void ShowSavedInTitle(const std::string& name);
 
-  // Takes in every event that has come; what they mean for the picture is for the caller (the
-  // weightier news when there are several).
-  WindowNews ReadEvents();
-  // What is due after the events: the title back, the window's place once its frame is known.
+  // Takes in one event; what it means for the picture is for the caller.
+  WindowNews Handle(const SDL_Event& event);
+  // What is due after the events: a press SDL dropped, the title back, the window's place once
+  // its frame is known.
   void KeepUp();
-  std::optional<Keystroke> TakeKeystroke();
-  // The close button was pressed since the last ask.
-  bool TakeCloseRequest();
+  KeyTranslator& keys() { return keys_; }
+  bool TakeCloseRequest();  // the close button was pressed since the last ask
   // Sleeps until `until`, or sooner when the window has something of its own due (`frame_wanted`:
   // a frame waiting for its turn at the display). True when it slept until then and nothing
   // came, so there is nothing for SDL to read.
   bool NothingCameBy(WakeTime until, bool frame_wanted);
 
  private:
-  void Open();
-  WindowNews Handle(const SDL_Event& event);
+  void Start(HeldStderr& probing);
   void RestoreTitleWhenDue();
   void FollowDisplay();
   void FitIntoTheDesktop();

@@ -28,12 +28,8 @@ std::optional<Masks> MasksOf(Uint32 format) {
 }
 
 // Blending a byte at a time in place needs 32-bit pixels with every channel in a byte of its own.
-bool HasByteChannels(Uint32 format, const Masks& masks) {
-  if (SDL_BYTESPERPIXEL(format) != 4) return false;
-  for (const Uint32 mask : {masks.red, masks.green, masks.blue}) {
-    if (mask != 0xFFU && mask != 0xFF00U && mask != 0xFF0000U && mask != 0xFF000000U) return false;
-  }
-  return true;
+bool HasByteChannels(Uint32 format) {
+  return SDL_BYTESPERPIXEL(format) == 4 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888;
 }
 
 }  // namespace
@@ -55,7 +51,7 @@ namespace {
 PixelRows SurfaceRows(const SDL_Surface& surface, std::optional<PixelEncoding>& encoding) {
   const Uint32 format = surface.format->format;
   const auto masks = MasksOf(format);
-  if (masks && !HasByteChannels(format, *masks)) {
+  if (masks && !HasByteChannels(format)) {
     if (!encoding)
       encoding.emplace(SDL_BYTESPERPIXEL(format), masks->red, masks->green, masks->blue);
     PixelRows rows{surface.pixels, surface.pitch, kEgaArgb, 0, &*encoding};
