@@ -45,6 +45,12 @@ WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
   }
   SDL_StartTextInput();
   if (x11_) x11_->Attach(window_);
+  // Only once attached does the session know the X window to give the shape to.
+  if (x11_ && options_.integer_scale) {
+    Size size;
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    x11_->KeepShape(size);
+  }
   FollowDisplay();
 }
 
@@ -97,7 +103,6 @@ void WindowSession::Start(HeldStderr& probing) {
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
-  if (x11_ && options_.integer_scale) x11_->KeepShape(size);
 }
 
 std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {
