@@ -166,8 +166,9 @@ void WriteTextAndCheck(FuzzedDataProvider& data) {
   Expect(EgaScreen.cursor_column == 1, "the cursor not at column 1 after text");
 }
 
+using Renderer = void (*)(std::int16_t code, std::int16_t row, std::int16_t position);
+
 // Renders one glyph with the given renderer; a code without a glyph must draw nothing at all.
-template <typename Renderer>
 void DrawGlyphAndCheck(FuzzedDataProvider& data, Renderer renderer, bool by_lines) {
   const std::int16_t code = Any16(data, 0, 260);
   const std::int16_t row = Any16(data, -4, 50);

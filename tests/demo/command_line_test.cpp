@@ -329,6 +329,7 @@ TEST(CommandLineHelp, NamesTheKeysAndOptions) {
                              "--export",
                              "bdf",
                              "psf",
+                             "fon",
                              "header",
                              "specimen",
                              "--render TEXT FILE",

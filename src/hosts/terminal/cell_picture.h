@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/screen.h"
 #include "hosts/terminal/terminal_picture.h"
+#include "platform/screen/ega_palette.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 
@@ -15,19 +16,11 @@ enum class CellColours {
   k256,         // the nearest of the 240 standard entries 16 to 255, which no theme changes
 };
 
-struct CellRgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  bool operator==(const CellRgb&) const = default;
-};
-
 // One character cell: a block character, and the colours of its ink and its paper.
 struct Cell {
   char32_t glyph = U' ';
-  CellRgb ink;
-  CellRgb paper;
-  bool operator==(const Cell&) const = default;
+  Rgb ink;
+  Rgb paper;
 };
 
 // Where the picture lies in the terminal, in cells counted from 0.
@@ -48,9 +41,6 @@ inline constexpr int kExactRows = kScreenHeight / 2;
 // that shows the screen at 4:3, centred.
 CellArea FitCells(int columns, int rows, double cell_aspect);
 
-// The cells of `area`, counted from its corner, that show some of the pixels in `changed`.
-CellArea CellsUnder(const CellArea& area, Box changed);
-
 // The cells of `part` (counted from `area`'s corner, row by row) as `area` shows the screen: half
 // blocks at the exact size, else quadrant blocks, each quarter the mean colour of the pixels
 // under it, the four quarters told in the two colours that match them best.
@@ -67,19 +57,17 @@ class CellPicture : public TerminalPicture {
 
   void Draw(const Screen& screen, Box changed, bool whole, std::string& out) override;
 
-  const CellArea& area() const { return area_; }
-
  private:
   void AppendColours(const Cell& cell, std::string& out);
 
   CellArea area_;
   CellColours colours_;
   bool pen_known_ = false;
-  CellRgb pen_ink_;
-  CellRgb pen_paper_;
+  Rgb pen_ink_;
+  Rgb pen_paper_;
 };
 
 // The nearest of the standard 256-colour entries 16 to 255.
-int Nearest256(CellRgb colour);
+int Nearest256(Rgb colour);
 
 }  // namespace narrowfont

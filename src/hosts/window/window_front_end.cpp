@@ -16,7 +16,6 @@ void WindowFrontEnd::EnterGraphics() {
     auto session = std::make_unique<WindowSession>(notice_, options_);
     picture_ = session->MakePicture();
     session_ = std::move(session);
-    frame_pending_ = false;
   }
   redraw_ = true;
 }

@@ -13,20 +13,14 @@
 namespace narrowfont {
 
 // The EGA screen in an SDL2 window: a window (WindowSession) and the picture made for it
-// (WindowPicture), both made anew for each window.
-//
-// The picture is the one the faithful ports of PC games show: the frame scaled up by whole
-// factors with nearest sampling, that shrunk into the centred 4:3 box with linear sampling. Crisp
-// pixels at any window size, and the picture as tall as the monitor showed it. On X11 it is drawn
-// on the CPU into the window's surface (WindowSurface), elsewhere by the GPU (TexturePicture);
-// either way only the box that changed is converted, scaled and sent. Frames are presented when
-// they changed or the window needs them, paced to the display and never waiting for it; while no
-// key is waiting, the window sleeps until the moment it is given (the clock's next second), a
-// key or another event, or a frame or a press of its own that is due sooner: on X11 on the X
-// connection itself, to well under a millisecond (X11Session), elsewhere in SDL's event queue.
-//
-// Host keys stay here: PrintScreen saves a screenshot, Alt+Enter toggles fullscreen. Each saved
-// screenshot is reported with its name and shown in the window's title for a moment.
+// (WindowSurface on X11, else TexturePicture), both made anew for each window. The picture is the
+// one the faithful ports of PC games show: the frame scaled up by whole factors with nearest
+// sampling, that shrunk into the centred 4:3 box with linear sampling; only the box that changed
+// is converted, scaled and sent. Frames go out when they changed or the window needs them, paced
+// to the display and never waiting for it; while no key is waiting, the window sleeps until the
+// moment it is given (the clock's next second), a key or another event, or something of its own
+// that is due sooner. Host keys stay here: PrintScreen saves a screenshot (its name reported and
+// shown in the title for a moment), Alt+Enter toggles fullscreen.
 class WindowFrontEnd : public FrontEnd {
  public:
   // The key the close button gives the program: Esc, the PC's way out.
