@@ -69,13 +69,17 @@ class WaylandWindowInWeston : public ::testing::Test {
     ASSERT_TRUE(Xdotool(
         {"mousemove", std::to_string(output.width - 1), std::to_string(output.height - 1)}));
   }
-  void StartProgram(std::vector<std::string> options = {}) {
+  // With `x_display_too`, DISPLAY names the X server weston runs in, as on a Wayland desktop
+  // with XWayland.
+  void StartProgram(std::vector<std::string> options = {}, bool x_display_too = false) {
     std::filesystem::create_directories(working_directory_);
     Launch launch;
     launch.arguments = {kProgram};
     for (auto& option : options) launch.arguments.push_back(std::move(option));
-    launch.unset = {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_SOCKET"};
+    launch.unset = {"SDL_VIDEODRIVER", "WAYLAND_SOCKET"};
+    if (!x_display_too) launch.unset.push_back("DISPLAY");
     launch.environment = weston_->ClientEnvironment();
+    if (x_display_too) launch.environment.emplace_back("DISPLAY", server_->display_name());
     launch.directory = working_directory_;
     launch.output = scratch_ / "program.out";
     launch.errors = scratch_ / "program.err";
@@ -204,6 +208,34 @@ TEST_F(WaylandWindowInWeston, AKeyHeldWhenTheWindowAppearsIsNoPress) {
   EXPECT_FALSE(program_->WaitFor(500ms)) << "letting the held key go ended it";
   ASSERT_TRUE(Xdotool({"key", "space"}));
   EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kKeyEndStatus), "") << ProgramErrors();
+}
+
+// Where the desktop offers both, the window goes to Wayland unless --display-server x11 asks for
+// X11: then it is SDL's window in the X server, and weston shows nothing of it.
+TEST_F(WaylandWindowInWeston, ChoosesWaylandBesideX11AndTheOptionChoosesX11) {
+  StartCompositor({});
+  ASSERT_FALSE(HasFatalFailure());
+  StartProgram({}, /*x_display_too=*/true);
+  std::string faults;
+  EXPECT_TRUE(Eventually(
+      [&] { return (faults = PictureFaults(false)).empty() || !program_->Running(); }, kShowLimit))
+      << faults;
+  EXPECT_EQ(faults, "") << ProgramErrors();
+  XConnection x(server_->display_name());
+  ASSERT_TRUE(x.open());
+  EXPECT_FALSE(x.FindShownWindow(kWindowTitle)) << "an X window beside the Wayland one";
+  ASSERT_TRUE(program_->Signal(SIGTERM));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kSignalStatusBase + SIGTERM), "");
+
+  StartProgram({"--display-server", "x11"}, /*x_display_too=*/true);
+  std::optional<Window> window;
+  EXPECT_TRUE(
+      Eventually([&] { return (window = x.FindShownWindow(kWindowTitle)) || !program_->Running(); },
+                 kShowLimit))
+      << ProgramErrors();
+  EXPECT_TRUE(window) << "no X window with --display-server x11";
+  ASSERT_TRUE(program_->Signal(SIGTERM));
+  EXPECT_EQ(ExitFaults(program_->WaitFor(5s), kSignalStatusBase + SIGTERM), "") << ProgramErrors();
 }
 
 // At output scale 2 the picture is drawn in device pixels: with --integer-scale every EGA pixel
