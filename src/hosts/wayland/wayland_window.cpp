@@ -29,8 +29,6 @@ constexpr auto kConfigureLimit = std::chrono::seconds(10);
 // The room a title bar and a panel take on a desktop that does not say: the window starts at
 // the largest whole multiple of 640x480 that fits the output less this height.
 constexpr int kFrameAllowance = 96;
-// Buffers at the window's size: one the compositor shows, one to draw the next frame in.
-constexpr std::size_t kBuffersPerSize = 2;
 // wp_fractional_scale_v1 counts in 120ths.
 constexpr std::uint32_t kFractionDenominator = 120;
 
@@ -142,7 +140,6 @@ void WaylandWindow::Open() {
 }
 
 void WaylandWindow::Close() {
-  buffers_.clear();
   picture_.reset();
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   frame_callback_ = nullptr;
@@ -266,58 +263,13 @@ Size WaylandWindow::DeviceSize() const {
   return {logical_size_.width * buffer_scale_, logical_size_.height * buffer_scale_};
 }
 
-ShmBuffer* WaylandWindow::FreeBuffer(Size size) {
-  std::erase_if(buffers_, [&](const std::unique_ptr<ShmBuffer>& buffer) {
-    return !buffer->busy() && buffer->size() != size;
-  });
-  std::size_t of_this_size = 0;
-  for (const auto& buffer : buffers_) {
-    if (buffer->size() != size) continue;
-    ++of_this_size;
-    if (!buffer->busy()) return buffer.get();
-  }
-  if (of_this_size >= kBuffersPerSize) return nullptr;  // the compositor gives one back soon
-  auto buffer = std::make_unique<ShmBuffer>(globals_->shm, size);
-  if (buffer->buffer() == nullptr) {
-    // Told once; the next frame tries again, and the window does not spin on it meanwhile.
-    if (buffer_failed_ != size) {
-      notice_("cannot make a " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-              " picture buffer for the window, the picture waits: " + std::strerror(errno));
-    }
-    buffer_failed_ = size;
-    return nullptr;
-  }
-  buffer_failed_.reset();
-  buffers_.push_back(std::move(buffer));
-  return buffers_.back().get();
-}
-
 bool WaylandWindow::Draw(const Screen& screen, Box changed) {
   const Size device = DeviceSize();
   if (device.width <= 0 || device.height <= 0) return true;
-  if (!picture_ || picture_->surface() != device) {
-    picture_.emplace(device, options_.integer_scale);
-    redraw_ = true;
-  }
-  ShmBuffer* buffer = FreeBuffer(device);
-  if (buffer == nullptr) return false;
-  PixelRows rows{buffer->pixels(), buffer->pitch(), kEgaArgb, kEgaArgb[0]};
-  Box damage;
-  if (redraw_ || !buffer->drawn()) {
-    picture_->DrawAll(screen, rows);
-    damage = {0, 0, device.width, device.height};
-  } else {
-    // The buffer is a frame or two behind: what changed since it was drawn is drawn and
-    // damaged, which holds what changed since the frame the compositor shows.
-    const Box part = Union(changed, buffer->stale());
-    if (part.Empty()) return true;
-    damage = picture_->DrawPart(screen, part, rows);
-  }
-  buffer->Drawn();
-  for (const auto& other : buffers_) {
-    if (other.get() != buffer) other->Changed(changed);
-  }
-  buffer->HandOver();
+  if (!picture_) picture_.emplace(globals_->shm, options_.integer_scale, notice_);
+  const auto drawn = picture_->Draw(screen, changed, redraw_, device);
+  // Nothing drawn: no buffer free (the change waits for one), or the frame is already shown.
+  if (!drawn) return picture_->CanDraw(device);
   if (redraw_) {
     if (viewport_ != nullptr && fraction_ != 0) {
       wl_surface_set_buffer_scale(surface_, 1);
@@ -327,7 +279,8 @@ bool WaylandWindow::Draw(const Screen& screen, Box changed) {
       wl_surface_set_buffer_scale(surface_, buffer_scale_);
     }
   }
-  wl_surface_attach(surface_, buffer->buffer(), 0, 0);
+  const Box& damage = drawn->damage;
+  wl_surface_attach(surface_, drawn->buffer, 0, 0);
   if (globals_->compositor_version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(surface_, damage.x, damage.y, damage.width, damage.height);
   } else {
@@ -398,15 +351,9 @@ void WaylandWindow::Lost() {
 // a key's repeat, a saved name to take off the title.
 WakeTime WaylandWindow::WakeBy(WakeTime wake_by) const {
   WakeTime until = wake_by;
-  if ((redraw_ || frame_pending_) && configured_ && frame_callback_ == nullptr) {
-    const Size device = DeviceSize();
-    const auto free = std::count_if(buffers_.begin(), buffers_.end(), [&](const auto& buffer) {
-      return buffer->size() == device && !buffer->busy();
-    });
-    const auto all = std::count_if(buffers_.begin(), buffers_.end(),
-                                   [&](const auto& buffer) { return buffer->size() == device; });
-    const bool can_make = all < static_cast<long>(kBuffersPerSize) && buffer_failed_ != device;
-    if (free > 0 || can_make) until = WakeTime::min();
+  if ((redraw_ || frame_pending_) && configured_ && frame_callback_ == nullptr &&
+      (!picture_ || picture_->CanDraw(DeviceSize()))) {
+    until = WakeTime::min();
   }
   if (const auto repeat = keyboard_->NextRepeatAt()) until = std::min(until, *repeat);
   if (title_restore_at_) until = std::min(until, *title_restore_at_);

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "hosts/signals/end_signals.h"
-#include "hosts/wayland/shm_buffer.h"
 #include "hosts/wayland/wayland_globals.h"
 #include "hosts/wayland/wayland_keyboard.h"
+#include "hosts/wayland/wayland_picture.h"
 #include "hosts/window/picture_geometry.h"
-#include "hosts/window/surface_picture.h"
 #include "hosts/window/window_factory.h"
 #include "platform/front_end.h"
 
@@ -65,7 +64,6 @@ class WaylandWindow : public FrontEnd {
   Size StartSize() const;
   void FollowScale();
   Size DeviceSize() const;
-  ShmBuffer* FreeBuffer(Size size);
   bool Draw(const Screen& screen, Box changed);
   // Reads what the compositor sent; with `until`, first sleeps until something comes or then.
   void ReadEvents(std::optional<WakeTime> until);
@@ -97,9 +95,7 @@ class WaylandWindow : public FrontEnd {
   bool configured_ = false;
   bool fullscreen_ = false;
 
-  std::vector<std::unique_ptr<ShmBuffer>> buffers_;
-  std::optional<Size> buffer_failed_;  // the size no buffer could be made at
-  std::optional<SurfacePicture> picture_;
+  std::optional<WaylandPicture> picture_;
   const Screen* screen_ = nullptr;  // the frame last offered, for screenshots
   bool redraw_ = false;             // the whole picture is to be drawn anew
   bool frame_pending_ = false;      // a change waits for the compositor
