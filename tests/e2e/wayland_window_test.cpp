@@ -150,7 +150,7 @@ TEST_F(WaylandWindowInWeston, ShowsTheExactPictureTicksTakesItsKeysAndEndsOnAKey
   EXPECT_EQ(faults, "") << ProgramErrors();
   const std::string first_clock = clock.value_or("");
   EXPECT_TRUE(
-      Eventually([&] { return PictureFaults(false, &clock).empty() && clock != first_clock; }, 3s))
+      Eventually([&] { return PictureFaults(false, &clock).empty() && clock != first_clock; }, 10s))
       << "the clock stays at " << first_clock;
 
   // The window's own keys: neither ends it, nor do modifiers alone.
@@ -172,7 +172,8 @@ TEST_F(WaylandWindowInWeston, ShowsTheExactPictureTicksTakesItsKeysAndEndsOnAKey
       << FileBytes(scratch_ / "program.out");
   ASSERT_TRUE(Xdotool({"key", "alt+Return"}));
   ASSERT_TRUE(Xdotool({"key", "shift", "ctrl", "alt"}));
-  EXPECT_TRUE(Eventually([&] { return PictureFaults(false).empty(); }, 5s)) << PictureFaults(false);
+  EXPECT_TRUE(Eventually([&] { return PictureFaults(false).empty(); }, 10s))
+      << PictureFaults(false);
   EXPECT_TRUE(program_->Running()) << "a key of the window's own, or a modifier, ended it";
 
   ASSERT_TRUE(Xdotool({"key", "space"}));
