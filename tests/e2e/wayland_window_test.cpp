@@ -154,22 +154,27 @@ TEST_F(WaylandWindowInWeston, ShowsTheExactPictureTicksTakesItsKeysAndEndsOnAKey
       << "the clock stays at " << first_clock;
 
   // The window's own keys: neither ends it, nor do modifiers alone.
-  ASSERT_TRUE(Xdotool({"key", "Shift+Print"}));
-  const PngFrame saved = [&] {
-    PngFrame frame;
-    const auto path = working_directory_ / "narrowfont_0001.png";
+  // PrintScreen and Shift+PrintScreen each save the exact frame of the moment, and say so.
+  const char* keys[] = {"Print", "Shift+Print"};
+  std::string said;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(keys[i]);
+    ASSERT_TRUE(Xdotool({"key", keys[i]}));
+    char name[32];
+    std::snprintf(name, sizeof name, "narrowfont_%04d.png", i + 1);
+    PngFrame saved;
+    const auto path = working_directory_ / name;
     Eventually(
-        [&] { return std::filesystem::exists(path) && (frame = ReadPngFrame(path)).error.empty(); },
+        [&] { return std::filesystem::exists(path) && (saved = ReadPngFrame(path)).error.empty(); },
         5s);
-    return frame;
-  }();
-  ASSERT_EQ(saved.error, "");
-  const auto saved_clock = ReadClockText(saved.pixels);
-  ASSERT_TRUE(saved_clock && IsTimeOfDay(*saved_clock));
-  EXPECT_EQ(FrameDifferences(saved.pixels, HeadlessFrame(*saved_clock)), "");
-  EXPECT_TRUE(Eventually(
-      [&] { return FileBytes(scratch_ / "program.out") == "saved narrowfont_0001.png\n"; }, 5s))
-      << FileBytes(scratch_ / "program.out");
+    ASSERT_EQ(saved.error, "");
+    const auto saved_clock = ReadClockText(saved.pixels);
+    ASSERT_TRUE(saved_clock && IsTimeOfDay(*saved_clock));
+    EXPECT_EQ(FrameDifferences(saved.pixels, HeadlessFrame(*saved_clock)), "");
+    said += std::string("saved ") + name + "\n";
+    EXPECT_TRUE(Eventually([&] { return FileBytes(scratch_ / "program.out") == said; }, 5s))
+        << FileBytes(scratch_ / "program.out");
+  }
   ASSERT_TRUE(Xdotool({"key", "alt+Return"}));
   ASSERT_TRUE(Xdotool({"key", "shift", "ctrl", "alt"}));
   EXPECT_TRUE(Eventually([&] { return PictureFaults(false).empty(); }, 10s))
