@@ -7,7 +7,8 @@
 # first; without WEB_DIR, or without Chromium, the web page's figures are skipped)
 # Environment: BENCH_ROUNDS (default 7) sets how many times each window measurement is repeated;
 # the table shows medians. BENCH_IDLE_SECONDS (default 20) and BENCH_LAG_SECONDS (default 40) set
-# how long the idle window is watched against its references.
+# how long the idle window is watched against its references; BENCH_TERMINAL_SECONDS (default 20)
+# how long each terminal watch lasts.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR [WEB_DIR]}
@@ -108,35 +109,31 @@ if [[ -x $bench/terminal_bench ]]; then
 fi
 
 # ---- the terminal: the processor while the clock runs ----------------------------------------
-# The program in a tmux pane of its own server beside a shell loop that prints the time once a
-# second, in the same run and for the same time; bash's `time` gives each one's processor time
-# (the loop's children included), the program's start and its 0.4 s of questions included.
+# The program in a pty of 120x40 and one of 300x90 cells, answering as a terminal with block
+# characters, sixel or kitty graphics, beside a shell loop that prints the time once a second,
+# each counted with its children over the same seconds once the first picture is out
+# (bench/terminal_idle.py). The idle cost must not grow with the picture's size.
 
 terminal_program=$(realpath "$build/narrowfont" 2>/dev/null || true)
-if command -v tmux >/dev/null 2>&1 && [[ -x $terminal_program ]]; then
-  terminal_seconds=20
+if command -v python3 >/dev/null 2>&1 && [[ -x $terminal_program ]]; then
+  terminal_seconds=${BENCH_TERMINAL_SECONDS:-20}
   echo "narrowfont: the terminal's processor time over ${terminal_seconds} s, beside a date loop..." >&2
-  socket=narrowfont-bench-$$
-  in_pane() {
-    printf "bash -c 'TIMEFORMAT=\"%%3U %%3S\"; { time timeout --foreground -s INT %s %s; } 2> %s'" \
-      "$terminal_seconds" "$1" "$2"
-  }
-  tmux -L "$socket" -f /dev/null new-session -d -x 120 -y 40 \
-    "$(in_pane "$terminal_program --terminal 2>/dev/null" "$work/cpu.program")"
-  tmux -L "$socket" -f /dev/null split-window -d \
-    "$(in_pane 'sh -c "while :; do date +%T; sleep 1; done"' "$work/cpu.loop")"
-  for _ in $(seq $((terminal_seconds + 10))); do
-    [[ -s $work/cpu.program && -s $work/cpu.loop ]] && break
-    sleep 1
+  python3 "$(dirname "${BASH_SOURCE[0]}")/terminal_idle.py" "$terminal_program" \
+    "$terminal_seconds" >"$work/terminal.idle" 2>>"$work/terminal.idle.log" || true
+  share() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) print a / b }'; }
+  for picture in blocks sixel kitty; do
+    read -r small small_loop counted < <(awk -v p="$picture" \
+      '$1 == p && $2 == 120 { print $4, $5, $6 }' "$work/terminal.idle")
+    read -r large large_loop < <(awk -v p="$picture" '$1 == p && $2 == 300 { print $4, $5 }' \
+      "$work/terminal.idle")
+    verdict=$(awk -v s="$(share "$small" "$small_loop")" -v l="$(share "$large" "$large_loop")" \
+      -v g="$(share "$large" "$small")" \
+      'BEGIN { print (s != "" && l != "" && g != "" && s <= 0.2 && l <= 0.2 && g <= 1.2) ? "ok" : "MISSED" }')
+    row "Terminal, $picture: CPU over ${terminal_seconds} s at 120x40, 300x90" \
+      "${small:--} ms, ${large:--} ms" "date loop: ${small_loop:--} ms, ${large_loop:--} ms" \
+      "$(ratio "$small" "$small_loop"), $(ratio "$large" "$large_loop"); 300x90 $(ratio "$large" "$small")" \
+      "<= 0.2x loop, <= 1.2x 120x40" "$verdict (${counted:-no} counts)"
   done
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  cpu_ms() { awk '{ printf "%.0f", ($1 + $2) * 1000 }' "$1" 2>/dev/null || true; }
-  program_ms=$(cpu_ms "$work/cpu.program")
-  loop_ms=$(cpu_ms "$work/cpu.loop")
-  cpu_ratio=$(awk -v a="$program_ms" -v b="$loop_ms" 'BEGIN { if (b > 0) print a / b }')
-  row "Terminal: processor time over ${terminal_seconds} s (tmux, blocks)" "${program_ms:--} ms" \
-    "date loop: ${loop_ms:--} ms" "$(ratio "$program_ms" "$loop_ms")" "<= 3x" \
-    "$(within "$cpu_ratio" 3)"
 fi
 
 # ---- the window, under a private X server ----------------------------------------------------
@@ -450,6 +447,16 @@ else
     "-" "-" ""
 fi
 
+# ---- every display: X11 at depth 24 and 16, and weston -----------------------------------
+
+displays_table=
+if [[ $have_window -eq 1 && -x $bench/bare_wayland ]]; then
+  echo "narrowfont: the window on every display..." >&2
+  displays_table=$work/displays
+  "$(dirname "${BASH_SOURCE[0]}")/displays.sh" "$build" >"$displays_table" 2>>"$work/probe.log" ||
+    echo "narrowfont: the displays' measurement failed" >&2
+fi
+
 # ---- the web page, in headless Chromium ----------------------------------------------------
 
 if [[ -n $web_dir && -f $web_dir/index.html ]] && command -v chromium >/dev/null 2>&1; then
@@ -511,4 +518,8 @@ if [[ -s ${idle_rows:-} ]]; then
     printf 'figure\tall: narrowfont\tall: xclock\tall: bare\t2: narrowfont\t2: xclock\t2: bare\tgoal (all, 2)\n'
     cat "$idle_rows"
   } | columns
+fi
+
+if [[ -s ${displays_table:-} ]]; then
+  cat "$displays_table"
 fi

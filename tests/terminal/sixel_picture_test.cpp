@@ -21,6 +21,7 @@ namespace {
 
 using testing::HeadlessFrame;
 using testing::HeadlessScreen;
+using testing::HeadlessSecond;
 
 // A plain sixel reader for what the writer sends: registers in percent, repeats, bands, and
 // pixels left as they were where no register paints.
@@ -241,7 +242,7 @@ struct SixelCase {
 // beside the picture that the terminal may have left in its own background are painted black.
 TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
   const Screen first = HeadlessScreen("12:34:56");
-  const Screen later = HeadlessScreen("12:34:57");
+  const Screen later = HeadlessSecond("12:34:56", "12:34:57");
   for (const SixelCase& c : {
            SixelCase{"6x13 cells, largest image 640x350",
                      {.left = 2,
@@ -280,7 +281,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     const PixelPlacement& p = c.placement;
     SixelPicture picture(p);
     std::string out;
-    picture.Draw(first, true, out);
+    picture.Draw(first, {}, true, out);
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
@@ -303,7 +304,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
         std::string::npos);
 
     std::string next;
-    picture.Draw(later, false, next);
+    picture.Draw(later, later.changed, false, next);
     images = SentImages(next, error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(images.size(), 1u);
@@ -312,7 +313,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     EXPECT_EQ(image.canvas.width % p.cell_width, 0);
     EXPECT_EQ(image.canvas.height % p.cell_height, 0);
     // It holds what changed, and no more than the cells that touches.
-    const ChangedBox box = FindChanges(first.pixels, later.pixels);
+    const Box box = later.changed;
     ASSERT_GT(box.width, 0);
     const int x0 = (image.column - p.left) * p.cell_width;
     const int y0 = (image.row - p.top) * p.cell_height;
@@ -325,7 +326,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     EXPECT_GE(y0 + image.canvas.height, (box.y + box.height) * p.scale_y);
     EXPECT_LT(y0 + image.canvas.height - p.cell_height, (box.y + box.height) * p.scale_y);
     std::string nothing;
-    picture.Draw(later, false, nothing);
+    picture.Draw(later, {}, false, nothing);
     EXPECT_EQ(nothing, "");
   }
 }

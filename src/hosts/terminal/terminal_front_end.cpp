@@ -156,7 +156,7 @@ bool TerminalFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   std::string out;
   // Black around the picture, as around a monitor's.
   if (whole_) out += "\x1b[0m\x1b[48;5;16m\x1b[2J";
-  picture_->Draw(screen, whole_, out);
+  picture_->Draw(screen, changed, whole_, out);
   whole_ = false;
   session_.Send(out);
   return true;
