@@ -447,6 +447,16 @@ else
     "-" "-" ""
 fi
 
+# ---- every display: X11 at depth 24 and 16, and weston -----------------------------------
+
+displays_table=
+if [[ $have_window -eq 1 && -x $bench/bare_wayland ]]; then
+  echo "narrowfont: the window on every display..." >&2
+  displays_table=$work/displays
+  "$(dirname "${BASH_SOURCE[0]}")/displays.sh" "$build" >"$displays_table" 2>>"$work/probe.log" ||
+    echo "narrowfont: the displays' measurement failed" >&2
+fi
+
 # ---- the web page, in headless Chromium ----------------------------------------------------
 
 if [[ -n $web_dir && -f $web_dir/index.html ]] && command -v chromium >/dev/null 2>&1; then
@@ -508,4 +518,8 @@ if [[ -s ${idle_rows:-} ]]; then
     printf 'figure\tall: narrowfont\tall: xclock\tall: bare\t2: narrowfont\t2: xclock\t2: bare\tgoal (all, 2)\n'
     cat "$idle_rows"
   } | columns
+fi
+
+if [[ -s ${displays_table:-} ]]; then
+  cat "$displays_table"
 fi

@@ -9,17 +9,19 @@ set -euo pipefail
 packages_of() {
   case "$1" in
     # The program alone: what `make`, `make run` and `make install` need (the window asks the X
-    # and Wayland client libraries itself, besides SDL).
-    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
+    # and Wayland client libraries itself, besides SDL; the Wayland window's protocols are
+    # generated from wayland-protocols' XML, its frame drawn by libdecor's cairo plugin).
+    build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston acl" ;;
     # The terminals and multiplexers the terminal tests run the program in, xterm's 6x13 font,
     # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
     # one is installed: installing it would start a login service).
     terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
-    # The benchmarks and the references they are read against (xclock is in x11-apps).
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux x11-apps" ;;
+    # The benchmarks and the references they are read against (xclock is in x11-apps; weston is
+    # the Wayland compositor the Wayland window is measured on).
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev libxext-dev xvfb time tmux x11-apps weston" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.

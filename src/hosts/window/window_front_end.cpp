@@ -1,6 +1,8 @@
 #include "hosts/window/window_front_end.h"
 
-#include <SDL_timer.h>
+#include <SDL.h>
+
+#include <new>
 
 #include "hosts/picture/ega_png.h"
 #include "hosts/picture/screenshot.h"
@@ -80,6 +82,8 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
       session_->ShowSavedInTitle(name);
     } catch (const PictureError& error) {
       notice_(std::string("screenshot not saved: ") + error.what());
+    } catch (const std::bad_alloc&) {
+      notice_("screenshot not saved: out of memory");
     }
   } else if (key == HostKey::kToggleFullscreen) {
     session_->ToggleFullscreen();

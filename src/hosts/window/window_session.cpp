@@ -14,6 +14,7 @@
 #include "hosts/window/texture_picture.h"
 #include "hosts/window/wayland_probe.h"
 #include "hosts/window/window_surface.h"
+#include "hosts/window/ximage_picture.h"
 
 namespace narrowfont {
 namespace {
@@ -35,9 +36,8 @@ WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
   HeldStderr probing;
   // A start that fails takes back whatever of SDL it had made, and the libraries' complaints
   // while they probed: the one line the program says is the reason.
-  Size size;
   try {
-    size = Start(probing);
+    Start(probing);
   } catch (...) {
     probing.Discard();
     SDL_Quit();
@@ -45,7 +45,12 @@ WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
   }
   SDL_StartTextInput();
   if (x11_) x11_->Attach(window_);
-  if (x11_ && options_.integer_scale) x11_->KeepShape(size);
+  // Only once attached does the session know the X window to give the shape to.
+  if (x11_ && options_.integer_scale) {
+    Size size;
+    SDL_GetWindowSize(window_, &size.width, &size.height);
+    x11_->KeepShape(size);
+  }
   FollowDisplay();
 }
 
@@ -54,7 +59,7 @@ WindowSession::~WindowSession() {
   SDL_Quit();
 }
 
-Size WindowSession::Start(HeldStderr& probing) {
+void WindowSession::Start(HeldStderr& probing) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   // Said along with the reason nothing else worked either.
   std::string passed_over;
@@ -98,12 +103,17 @@ Size WindowSession::Start(HeldStderr& probing) {
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
-  return size;
 }
 
 std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {
   if (x11_ && WindowSurface::Suits(SDL_GetWindowPixelFormat(window_))) {
     return std::make_unique<WindowSurface>(window_, options_.integer_scale, notice_);
+  }
+  // A screen SDL has no surface format for (30-bit deep colour): drawn in its own format all the
+  // same, and put into the window by Xlib.
+  if (x11_ && x11_->attached() && XImagePicture::Suits(x11_->display(), x11_->window())) {
+    return std::make_unique<XImagePicture>(x11_->display(), x11_->window(), window_,
+                                           options_.integer_scale, notice_);
   }
   return std::make_unique<TexturePicture>(window_, driver_.c_str(), options_.integer_scale,
                                           notice_);
@@ -185,8 +195,11 @@ bool WindowSession::NothingCameBy(WakeTime until, bool frame_wanted) {
         static_cast<std::int32_t>(*gives_up_at - static_cast<Uint32>(SDL_GetTicks64()));
     until = std::min(until, PresentClock::now() + std::chrono::milliseconds(left));
   }
-  const auto left = until - PresentClock::now();
-  if (left <= PresentClock::duration::zero()) return false;
+  // Compared before the difference is taken: `until` may be time_point::min(), a frame due at
+  // once, whose difference from now would overflow and read as centuries ahead.
+  const auto now = PresentClock::now();
+  if (until <= now) return false;
+  const auto left = until - now;
   if (x11_ && x11_->attached()) return x11_->NothingCameBy(until);
   // SDL's own wait counts whole milliseconds: it takes those, and a sleep the rest, so that the
   // window is back on time rather than up to a millisecond late. The event it finds stays queued.

@@ -55,8 +55,7 @@ class WindowSession {
   bool NothingCameBy(WakeTime until, bool frame_wanted);
 
  private:
-  // SDL's video and the window, hidden; the window's size.
-  Size Start(HeldStderr& probing);
+  void Start(HeldStderr& probing);
   void RestoreTitleWhenDue();
   void FollowDisplay();
   void FitIntoTheDesktop();

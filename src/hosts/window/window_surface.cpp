@@ -6,10 +6,37 @@
 
 namespace narrowfont {
 
-// Blending a byte at a time needs every channel in a byte of its own.
+namespace {
+
+struct Masks {
+  Uint32 red = 0;
+  Uint32 green = 0;
+  Uint32 blue = 0;
+};
+
+std::optional<Masks> MasksOf(Uint32 format) {
+  if (SDL_ISPIXELFORMAT_INDEXED(format)) return std::nullopt;
+  int bits = 0;
+  Masks masks;
+  Uint32 alpha = 0;
+  if (SDL_PixelFormatEnumToMasks(format, &bits, &masks.red, &masks.green, &masks.blue, &alpha) !=
+      SDL_TRUE) {
+    return std::nullopt;
+  }
+  if (masks.red == 0 || masks.green == 0 || masks.blue == 0) return std::nullopt;
+  return masks;
+}
+
+// Blending a byte at a time in place needs 32-bit pixels with every channel in a byte of its own.
+bool HasByteChannels(Uint32 format) {
+  return SDL_BYTESPERPIXEL(format) == 4 && SDL_PIXELLAYOUT(format) == SDL_PACKEDLAYOUT_8888;
+}
+
+}  // namespace
+
 bool WindowSurface::Suits(Uint32 window_format) {
-  return SDL_BYTESPERPIXEL(window_format) == 4 &&
-         SDL_PIXELLAYOUT(window_format) == SDL_PACKEDLAYOUT_8888;
+  const auto bytes = SDL_BYTESPERPIXEL(window_format);
+  return (bytes == 2 || bytes == 4) && MasksOf(window_format).has_value();
 }
 
 WindowSurface::WindowSurface(SDL_Window* window, bool integer_scale, Notice notice)
@@ -19,8 +46,18 @@ WindowSurface::WindowSurface(SDL_Window* window, bool integer_scale, Notice noti
 
 namespace {
 
-// The surface's rows, with the palette in its pixel format.
-PixelRows SurfaceRows(const SDL_Surface& surface) {
+// The surface's rows, with the palette in its pixel format; through `encoding` where its
+// channels are not a byte each (15 and 16-bit screens), each level rounded to the nearest.
+PixelRows SurfaceRows(const SDL_Surface& surface, std::optional<PixelEncoding>& encoding) {
+  const Uint32 format = surface.format->format;
+  const auto masks = MasksOf(format);
+  if (masks && !HasByteChannels(format)) {
+    if (!encoding)
+      encoding.emplace(SDL_BYTESPERPIXEL(format), masks->red, masks->green, masks->blue);
+    PixelRows rows{surface.pixels, surface.pitch, kEgaArgb, 0, &*encoding};
+    for (std::uint32_t& colour : rows.colours) colour &= 0xFFFFFFU;
+    return rows;
+  }
   PixelRows rows{surface.pixels, surface.pitch, {}, SDL_MapRGB(surface.format, 0, 0, 0)};
   for (std::size_t i = 0; i < rows.colours.size(); ++i) {
     rows.colours[i] =
@@ -43,7 +80,7 @@ bool WindowSurface::Paint(const Screen& screen, Box changed, bool whole) {
     }
     whole = whole || !shown_on_display_;
     if (!whole && changed.Empty()) return true;
-    const PixelRows rows = SurfaceRows(*surface);
+    const PixelRows rows = SurfaceRows(*surface, encoding_);
     const Box sent =
         whole ? picture_->DrawAll(screen, rows) : picture_->DrawPart(screen, changed, rows);
     const SDL_Rect rect{sent.x, sent.y, sent.width, sent.height};

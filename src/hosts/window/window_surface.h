@@ -16,7 +16,7 @@ namespace narrowfont {
 class WindowSurface : public WindowPicture {
  public:
   // Whether a window in this pixel format can be drawn on this way: 32 bits a pixel, 8 a
-  // channel.
+  // channel, or 15 and 16-bit colour, drawn in the format's own levels.
   static bool Suits(Uint32 window_format);
 
   // SDL's framebuffer acceleration is turned off here, before the surface is first asked for:
@@ -30,6 +30,7 @@ class WindowSurface : public WindowPicture {
   bool integer_scale_;
   FaultOnce fault_;
   std::optional<SurfacePicture> picture_;  // for the surface's size
+  std::optional<PixelEncoding> encoding_;  // for a surface whose channels are not bytes
   bool shown_on_display_ = false;          // the display shows all the surface holds
 };
 
