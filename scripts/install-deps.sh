@@ -20,8 +20,9 @@ packages_of() {
     # one is installed: installing it would start a login service).
     terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
     # The benchmarks and the references they are read against (xclock is in x11-apps; weston is
-    # the Wayland compositor the Wayland window is measured on).
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev libxext-dev xvfb time tmux x11-apps weston" ;;
+    # the Wayland compositor the Wayland window is measured on; the idle terminal is watched by a
+    # Python script that plays the terminal in a pty).
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev libxext-dev xvfb time python3 x11-apps weston" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
