@@ -109,10 +109,11 @@ if [[ -x $bench/terminal_bench ]]; then
 fi
 
 # ---- the terminal: the processor while the clock runs ----------------------------------------
-# The program in a pty of 120x40 and one of 300x90 cells, answering as a terminal with block
-# characters, sixel or kitty graphics, beside a shell loop that prints the time once a second,
-# each counted with its children over the same seconds once the first picture is out
-# (bench/terminal_idle.py). The idle cost must not grow with the picture's size.
+# The program in a pty of 120x40 and in one of 300x90 cells at the same time, answering as a
+# terminal with block characters, sixel or kitty graphics, beside a shell loop that prints the
+# time once a second, each counted with its children over the same seconds once the first
+# pictures are out, five watches a picture (bench/terminal_idle.py). The idle cost must not grow
+# with the picture's size.
 
 terminal_program=$(realpath "$build/narrowfont" 2>/dev/null || true)
 if command -v python3 >/dev/null 2>&1 && [[ -x $terminal_program ]]; then

@@ -3,16 +3,16 @@
 
 Usage: terminal_idle.py PROGRAM [SECONDS [ROUNDS]]
 
-For each picture (blocks, sixel, kitty) and each terminal size (120x40 and 300x90 cells of 8x16
-pixels), `PROGRAM --terminal` runs in a pty of that size whose other side is this script: it
+For each picture (blocks, sixel, kitty), `PROGRAM --terminal` runs in a pty of 120x40 and, at
+the same time, in one of 300x90 cells of 8x16 pixels, whose other side is this script: it
 answers the program's questions as a terminal with that picture does and reads everything the
-program sends. Beside it, for the same time, `sh -c 'while :; do date +%T; sleep 1; done'` runs
-in a pty of its own. Each is counted with its children, in a cgroup of its own where the system
-lets this script make one (else from /proc, the waited-for children included, in clock ticks).
-The watch starts once the first picture is out, so what is counted is the idle clock alone.
-Each case is watched ROUNDS times (default 3), the cases in turns; what is so small moves from
-watch to watch. Prints one line a case, the medians: "picture columns rows program_ms loop_ms
-counted_by".
+program sends. Beside them, over the same seconds, `sh -c 'while :; do date +%T; sleep 1; done'`
+runs in a pty of its own. Each is counted with its children, in a cgroup of its own where the
+system lets this script make one (else from /proc, the waited-for children included, in clock
+ticks). The watch starts once both first pictures are out, so what is counted is the idle clock
+alone. Each picture is watched ROUNDS times (default 5), the pictures in turns; what is so small
+moves from watch to watch, and the two sizes watched together move alike. Prints one line a case,
+the medians: "picture columns rows program_ms loop_ms counted_by".
 """
 
 import fcntl
@@ -141,22 +141,23 @@ def end_child(pid, master):
     os.close(master)
 
 
-def measure(program, picture, columns, rows, seconds):
+def measure(program, picture, seconds):
+    """One watch of the program at every size at once, beside one loop: all over the same seconds,
+    so what else the machine does meanwhile weighs on each of them alike."""
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY", "KONSOLE_VERSION")}
     environment.update(TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
-    counters = {"program": CpuCounter("program"), "loop": CpuCounter("loop")}
-    children = {
-        "program": start([program, "--terminal"], counters["program"], columns, rows, environment),
-        "loop": start(LOOP, counters["loop"], columns, rows, environment),
-    }
+    counters = {size: CpuCounter(f"program-{size[0]}x{size[1]}") for size in SIZES}
+    counters["loop"] = CpuCounter("loop")
+    children = {size: start([program, "--terminal"], counters[size], *size, environment)
+                for size in SIZES}
+    children["loop"] = start(LOOP, counters["loop"], *SIZES[0], environment)
     masters = {master: who for who, (_, master) in children.items()}
-    reply = answers(picture, columns, rows).encode()
-    heard = b""
+    replies = {size: answers(picture, *size).encode() for size in SIZES}
+    heard = {size: b"" for size in SIZES}
     first = {}
     watch = {}
-    begun = time.monotonic()
-    deadline = begun + SETTLE_SECONDS + seconds + 30
+    deadline = time.monotonic() + SETTLE_SECONDS + seconds + 30
     try:
         while time.monotonic() < deadline:
             ready, _, _ = select.select(list(masters), [], [], 0.05)
@@ -165,23 +166,29 @@ def measure(program, picture, columns, rows, seconds):
                     data = os.read(master, 65536)
                 except OSError:
                     data = b""
+                who = masters[master]
                 if not data:
                     masters.pop(master)
                     continue
-                if masters[master] == "program" and reply:
-                    heard += data
-                    if b"\x1b[c" in heard:
-                        os.write(master, reply)
-                        reply = b""
-                if masters[master] == "program" and not reply:
-                    first.setdefault("program", time.monotonic())
+                if who == "loop":
+                    continue
+                if replies[who]:
+                    heard[who] += data
+                    if b"\x1b[c" in heard[who]:
+                        os.write(master, replies[who])
+                        replies[who] = b""
+                else:
+                    first.setdefault(who, time.monotonic())
             now = time.monotonic()
-            if not watch and "program" in first and now - first["program"] >= SETTLE_SECONDS:
-                watch = {who: (counter.ms(), now) for who, counter in counters.items()}
-            elif watch and now - watch["program"][1] >= seconds:
-                used = {who: counter.ms() - watch[who][0] for who, counter in counters.items()}
-                return used["program"], used["loop"], counters["program"].kind()
-        raise RuntimeError(f"no first picture from {program} ({picture}, {columns}x{rows})")
+            settled = len(first) == len(SIZES) and now - max(first.values()) >= SETTLE_SECONDS
+            if not watch and settled:
+                watch = {who: counter.ms() for who, counter in counters.items()}
+                watch_start = now
+            elif watch and now - watch_start >= seconds:
+                used = {who: counter.ms() - watch[who] for who, counter in counters.items()}
+                return {size: (used[size], used["loop"], counters[size].kind()) for size in SIZES}
+        missing = [f"{c}x{r}" for c, r in SIZES if (c, r) not in first]
+        raise RuntimeError(f"no first picture from {program} ({picture}, {', '.join(missing)})")
     finally:
         for pid, master in children.values():
             end_child(pid, master)
@@ -192,14 +199,14 @@ def measure(program, picture, columns, rows, seconds):
 def main():
     program = os.path.realpath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    cases = [(picture, columns, rows) for picture in ("blocks", "sixel", "kitty")
-             for columns, rows in SIZES]
-    watched = {case: [] for case in cases}
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    pictures = ("blocks", "sixel", "kitty")
+    watched = {(picture, size): [] for picture in pictures for size in SIZES}
     for _ in range(rounds):
-        for case in cases:
-            watched[case].append(measure(program, *case, seconds))
-    for (picture, columns, rows), results in watched.items():
+        for picture in pictures:
+            for size, result in measure(program, picture, seconds).items():
+                watched[(picture, size)].append(result)
+    for (picture, (columns, rows)), results in watched.items():
         program_ms = statistics.median(r[0] for r in results)
         loop_ms = statistics.median(r[1] for r in results)
         print(f"{picture} {columns} {rows} {program_ms:.1f} {loop_ms:.1f} {results[0][2]}",
