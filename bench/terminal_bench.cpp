@@ -1,5 +1,6 @@
 // What the terminal front end sends: the first picture, and then each second of the clock, for
-// every way it shows the screen. Over ssh the second should cost at most about 1 KB.
+// every way it shows the screen. Over ssh the second should cost at most about 1 KB. And what
+// drawing a second costs in a small terminal and a large one, which should be about the same.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +11,10 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
+#include "hosts/terminal/terminal_front_end.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 namespace {
@@ -117,6 +119,45 @@ BENCHMARK(BM_TerminalMinute)
     ->Arg(static_cast<int>(Way::kSixelWholeBands))
     ->Arg(static_cast<int>(Way::kKittyScaled))
     ->Unit(benchmark::kMillisecond);
+
+// The picture the front end chooses in a terminal of `columns` x `rows` cells of 8x16 pixels that
+// shows block characters only (0), sixel (1) or kitty graphics (2).
+std::unique_ptr<TerminalPicture> Chosen(int kind, int columns, int rows) {
+  TerminalAbilities abilities{.answered = true,
+                              .sixel = kind == 1,
+                              .colour_registers = kind == 1 ? 256 : 0,
+                              .kitty_graphics = kind == 2,
+                              .cell_width_pixels = 8,
+                              .cell_height_pixels = 16};
+  const TerminalSize size{columns, rows, columns * 8, rows * 16};
+  return ChooseTerminalPicture(abilities, size, true);
+}
+
+// One iteration: one second of the clock, the box that changed in it, drawn after the first
+// picture. What the terminal's idle clock adds to its waking up, at either size.
+void BM_ClockSecondAtSize(benchmark::State& state) {
+  const std::vector<Screen>& frames = MinuteOfFrames();
+  const auto picture = Chosen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                              static_cast<int>(state.range(2)));
+  std::string out;
+  picture->Draw(frames[0], {}, true, out);
+  std::size_t i = 1;
+  for (auto _ : state) {
+    out.clear();
+    picture->Draw(frames[i], frames[i].changed, false, out);
+    benchmark::DoNotOptimize(out.data());
+    i = i + 1 < frames.size() ? i + 1 : 1;
+  }
+}
+BENCHMARK(BM_ClockSecondAtSize)
+    ->ArgNames({"picture", "columns", "rows"})
+    ->Args({0, 120, 40})
+    ->Args({0, 300, 90})
+    ->Args({1, 120, 40})
+    ->Args({1, 300, 90})
+    ->Args({2, 120, 40})
+    ->Args({2, 300, 90})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace narrowfont
