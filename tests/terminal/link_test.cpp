@@ -36,6 +36,7 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
     SCOPED_TRACE(key[0] == 'q' ? "q" : "Ctrl+C");
     PtyTerminal terminal(300, 90);
     ASSERT_TRUE(terminal.ok());
+    terminal.AnswerQuestions("\x1b[?62;22c");
     terminal.Start({"--terminal"});
     ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
     // The picture starts to come out, slowly.
@@ -61,8 +62,9 @@ TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
   // The questions' 0.4 s, then a picture far larger than the pty holds.
   std::this_thread::sleep_for(1500ms);
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
-  // Still nobody reads until it has ended.
-  EXPECT_EQ(terminal.AwaitEnd(3s, 0), "exit status " + std::to_string(128 + GetParam()));
+  // Still nobody reads until it has ended: the answers to the questions still in the terminal's
+  // way are awaited, 5 s after they were asked at the most.
+  EXPECT_EQ(terminal.AwaitEnd(6s, 0), "exit status " + std::to_string(128 + GetParam()));
   const std::string& output = terminal.output();
   const std::size_t give_back = output.rfind("\x18\x1b[0m");
   ASSERT_NE(give_back, std::string::npos) << "no give-back came through";
@@ -163,6 +165,8 @@ TEST_P(LimitedTerminal, IsToldOrDrawnInAsAsked) {
   const Limited& limited = GetParam();
   PtyTerminal terminal(120, 40);
   ASSERT_TRUE(terminal.ok());
+  // A terminal without graphics that answers at once.
+  terminal.AnswerQuestions("\x1b[?62;22c");
   terminal.Start(limited.arguments, limited.environment);
   if (limited.says == nullptr) {
     ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s)) << terminal.output().substr(0, 200);

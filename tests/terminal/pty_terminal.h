@@ -41,6 +41,15 @@ class PtyTerminal {
 
   bool Type(std::string_view bytes);
 
+  // From now on answers as a terminal does when it reads the questions: the primary device
+  // attributes (`attributes`, "" for none) when it reads that question, and a status report
+  // (ESC [ 0 n) whenever it reads one asked (ESC [ 5 n), so that what goes out is confirmed.
+  void AnswerQuestions(std::string attributes, bool status_reports = true);
+
+  // What the program left unread in the terminal's input, for the shell to read next: "" when
+  // nothing. Reads it, so a second look sees only what came since.
+  std::string LeftForTheShell();
+
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
   // (reading its output meanwhile, `read_most` bytes every 10 ms, and all once it has ended);
   // "" if it has not.
@@ -55,8 +64,14 @@ class PtyTerminal {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  // Appends what was read, and answers the questions in it.
+  void Take(const char* bytes, std::size_t count);
+
   struct termios before_ {};
   std::string output_;
+  std::string attributes_answer_;
+  bool answer_status_ = false;
+  std::size_t answered_up_to_ = 0;  // the output read for questions so far
 };
 
 // How the program leaves the terminal: the give-back it writes last, from CAN to the main screen.

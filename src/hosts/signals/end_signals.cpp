@@ -13,6 +13,7 @@ namespace {
 constexpr int kSignalStatusBase = 128;
 
 volatile std::sig_atomic_t received = 0;
+volatile unsigned grace_seconds = EndSignals::kGraceSeconds;
 void (*volatile last_words)() = nullptr;
 
 // Only async-signal-safe calls below: they run inside signal handlers.
@@ -24,7 +25,7 @@ void (*volatile last_words)() = nullptr;
 void NoteSignal(int signal_number) {
   if (received != 0) EndAtOnce(signal_number);
   received = signal_number;
-  alarm(EndSignals::kGraceSeconds);
+  alarm(grace_seconds);
 }
 
 // The grace period is over and the program is still here: it is stuck.
@@ -34,8 +35,9 @@ void GraceOver(int) {
 
 }  // namespace
 
-EndSignals::EndSignals() {
+EndSignals::EndSignals(unsigned grace) {
   received = 0;
+  grace_seconds = grace;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   // A note is all the first signal makes; nothing should see EINTR for it.

@@ -84,6 +84,7 @@ void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
     case TerminalReply::Kind::kKittyGraphics:
       if (!n.empty() && n[0] == 31 && reply.text == "OK") abilities.kitty_graphics = true;
       break;
+    case TerminalReply::Kind::kStatusReport:
     case TerminalReply::Kind::kOther:
       break;
   }

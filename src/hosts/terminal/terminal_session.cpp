@@ -31,8 +31,14 @@ bool SignalWaiting() {
 // of it is left for the shell); back in the reverse order, with the colours reset first.
 constexpr std::string_view kTake = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h\x1b[0m\x1b[H\x1b[2J";
 // CAN first: it ends any sequence cut short (by a signal, or by the rest of a picture dropped),
-// so what follows is read as meant.
-constexpr std::string_view kGiveBack = "\x18\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
+// so what follows is read as meant. A terminal that keeps no alternate screen (GNU screen's
+// default, altscreen off) would leave the picture standing and the shell's next line in its
+// middle: the screen is cleared and the cursor put on its bottom line first, as a full-screen
+// program does there; where the alternate screen is kept this happens on it and is not seen.
+constexpr std::string_view kShowMain = "\x18\x1b[0m\x1b[2J\x1b[999;1H\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Pastes stay bracketed until the last, so that one pasted while the program waits for the line
+// to be quiet is still told whole.
+constexpr std::string_view kEndPastes = "\x1b[?2004l";
 
 // The give-back waits this long at most for a terminal to take it; the queue was emptied first,
 // so only a terminal that takes nothing at all waits this long.
@@ -54,8 +60,10 @@ void GiveBackAtOnce() {
   if (give_back_output < 0) return;
   // What is stuck in the queue would stand before the give-back, and it would not get through.
   tcflush(give_back_output, TCOFLUSH);
-  [[maybe_unused]] const ssize_t written =
-      ::write(give_back_output, kGiveBack.data(), kGiveBack.size());
+  [[maybe_unused]] const ssize_t shown =
+      ::write(give_back_output, kShowMain.data(), kShowMain.size());
+  [[maybe_unused]] const ssize_t ended =
+      ::write(give_back_output, kEndPastes.data(), kEndPastes.size());
 }
 
 // A description of the terminal of its own, so that O_NONBLOCK on it leaves the shell's alone;
@@ -118,7 +126,7 @@ bool TerminalSession::Open(std::string& why) {
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 0;
   raw_.c_cc[VTIME] = 0;
-  end_signals_.emplace();
+  end_signals_.emplace(kEndGraceSeconds);
   give_back_settings = saved_;
   give_back_input = input_;
   give_back_output = output_;
@@ -131,6 +139,7 @@ bool TerminalSession::Open(std::string& why) {
 }
 
 void TerminalSession::Retake() {
+  main_shown_ = false;
   tcsetattr(input_, TCSANOW, &raw_);
   Send(kTake);
 }
@@ -158,23 +167,30 @@ void TerminalSession::ReleaseDescriptors() {
   output_ = -1;
 }
 
-void TerminalSession::GiveBack() {
+void TerminalSession::ShowMainScreen() {
+  if (!open_ || main_shown_) return;
+  main_shown_ = true;
   // A picture still going out, or one the terminal does not drain, is dropped: the give-back
   // goes out at once, and CAN ends whatever sequence that cut.
   const bool stuck = DropUnsent() || cut_ || !Writable(output_);
   cut_ = false;
-  if (!gone_) {
-    if (stuck) tcflush(output_, TCOFLUSH);
-    WriteGiveBack();
-  }
+  if (gone_) return;
+  if (stuck) tcflush(output_, TCOFLUSH);
+  WriteAll(kShowMain);
+}
+
+void TerminalSession::GiveBack() {
+  ShowMainScreen();
+  main_shown_ = false;
+  if (!gone_) WriteAll(kEndPastes);
   // What came in unread (late answers, keys after the first) goes, so none of it reaches the
-  // shell.
+  // shell; dropped before the settings come back too, so that none of it is echoed.
+  tcflush(input_, TCIFLUSH);
   tcsetattr(input_, TCSANOW, &saved_);
   tcflush(input_, TCIFLUSH);
 }
 
-void TerminalSession::WriteGiveBack() {
-  std::string_view bytes = kGiveBack;
+void TerminalSession::WriteAll(std::string_view bytes) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackWaitMs);
   while (!bytes.empty()) {
@@ -230,7 +246,7 @@ std::size_t TerminalSession::Flush() {
   return written_now;
 }
 
-std::string TerminalSession::Wait(std::optional<WakeTime> until) {
+std::string TerminalSession::Wait(std::optional<WakeTime> until, bool ending) {
   std::string bytes;
   if (gone_ || input_ < 0) return bytes;
   Flush();
@@ -243,7 +259,7 @@ std::string TerminalSession::Wait(std::optional<WakeTime> until) {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     struct timespec timeout {};
-    if (until && !SignalWaiting()) {
+    if (until && (ending || !SignalWaiting())) {
       const auto left =
           std::chrono::duration_cast<std::chrono::nanoseconds>(*until - WakeTime::clock::now())
               .count();

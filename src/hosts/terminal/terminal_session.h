@@ -32,6 +32,10 @@ struct TerminalSize {
 // takes nothing at all cannot hold the program.
 class TerminalSession {
  public:
+  // An ending signal's grace before the program ends without the orderly way out: longer than
+  // the give-back may wait for the terminal's last answers and for the line to be quiet.
+  static constexpr unsigned kEndGraceSeconds = 7;
+
   TerminalSession() = default;
   ~TerminalSession() { Close(); }
   TerminalSession(const TerminalSession&) = delete;
@@ -45,6 +49,11 @@ class TerminalSession {
   // behind a picture nobody will see.
   void Close();
   bool open() const { return open_; }
+  // Shows the end at once, before Close: drops what is still queued and gives the main screen,
+  // the cursor and wrapping back, where a terminal without an alternate screen sees a cleared
+  // screen and the cursor on its bottom line. The keys stay raw (nothing the terminal still
+  // sends is echoed) until Close.
+  void ShowMainScreen();
 
   // Queues the bytes and sends what the terminal takes at once; the rest goes out in Wait.
   void Send(std::string_view bytes);
@@ -56,8 +65,9 @@ class TerminalSession {
 
   // Waits for input until `until` (without it, not at all; the wait is to the nanosecond),
   // meanwhile sending queued output as the terminal takes it. Comes back early when input
-  // came, when the queue has gone out, or when a signal waits to be acted on. What came in.
-  std::string Wait(std::optional<WakeTime> until);
+  // came, when the queue has gone out, or when a signal waits to be acted on (`ending`: the
+  // program is on its way out, and the signals already noted no longer matter). What came in.
+  std::string Wait(std::optional<WakeTime> until, bool ending = false);
 
   // Gives the terminal back and stops the program, as SIGTSTP asks; when it is continued, takes
   // the terminal again as it was taken at first. The picture is then to be drawn afresh.
@@ -80,7 +90,8 @@ class TerminalSession {
  private:
   // Sends what the terminal takes now; the number of bytes it took.
   std::size_t Flush();
-  void WriteGiveBack();
+  // Writes all of `bytes`, waiting a moment at most for a terminal that takes nothing.
+  void WriteAll(std::string_view bytes);
   void GiveBack();
   // Closes what the session opened and gives the shared description its flags back.
   void ReleaseDescriptors();
@@ -100,6 +111,7 @@ class TerminalSession {
   std::string queue_;
   std::size_t sent_ = 0;
   bool cut_ = false;  // output was dropped unsent since the terminal was last given back
+  bool main_shown_ = false;
   std::optional<EndSignals> end_signals_;
   struct sigaction previous_resize_ {};
   struct sigaction previous_stop_ {};
