@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "terminal/shell_line.h"
 #include "terminal/terminal_in_x.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -108,6 +111,41 @@ TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
   const ShownPicture shown = run.WaitForPicture(1, 1, kMargin);
   EXPECT_EQ(shown.faults, "") << run.Messages();
   EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+}
+
+// After the key xterm shows none of the picture, and the shell's next line starts at column 1 on
+// a clean line. xterm prints its screen's text (CSI i) to a file for the test to read.
+TEST(GraphicsTerminalEnd, LeavesTheShellACleanLine) {
+  TerminalInX run("xterm-end");
+  ASSERT_TRUE(run.ready());
+  const std::filesystem::path printed = run.scratch() / "printed";
+  TerminalCommand xterm = Terminals().front().command;
+  xterm.arguments.insert(xterm.arguments.end(),
+                         {"-xrm", "XTerm*printerCommand: cat > '" + printed.native() + "'", "-xrm",
+                          "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
+  ASSERT_TRUE(run.Start(xterm, {}, "printf 'before\\nprompt>'\nprintf '\\033[i'\nexec sleep 600\n"))
+      << run.Messages();
+  const ShownPicture shown = run.WaitForPicture(1, 1, kMargin);
+  ASSERT_EQ(shown.faults, "") << run.Messages();
+  EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+  ASSERT_TRUE(Eventually([&] { return FileBytes(printed).find("prompt>") != std::string::npos; },
+                         std::chrono::seconds(10)))
+      << "xterm printed no screen";
+  EXPECT_EQ(ShellLineFaults(FileBytes(printed), "prompt>"), "");
+  // The picture is pixels, which no text shows: none of the EGA colours may be left but xterm's
+  // own black and white.
+  const auto screen = run.x().GrabScreen();
+  const auto box = run.WindowBox();
+  ASSERT_TRUE(screen && box);
+  int picture_pixels = 0;
+  for (int y = std::max(box->y, 0); y < std::min(box->y + box->height, screen->height); ++y) {
+    for (int x = std::max(box->x, 0); x < std::min(box->x + box->width, screen->width); ++x) {
+      const std::uint32_t rgb = screen->At(x, y) & 0xFFFFFF;
+      if (rgb != 0 && rgb != 0xFFFFFF) ++picture_pixels;
+    }
+  }
+  EXPECT_EQ(picture_pixels, 0) << "pixels of the picture are left";
+  run.SaveWindow("terminal-xterm-end.png");
 }
 
 }  // namespace

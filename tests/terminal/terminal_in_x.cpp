@@ -157,13 +157,14 @@ TerminalInX::~TerminalInX() {
 }
 
 bool TerminalInX::Start(const TerminalCommand& command,
-                        const std::vector<std::string>& program_arguments) {
+                        const std::vector<std::string>& program_arguments,
+                        const std::string& after_program) {
   const std::filesystem::path script = scratch_ / "run.sh";
   std::ofstream run(script);
   run << "cd '" << scratch_.native() << "' || exit 1\n"
       << "stty -g > before\n'" << kProgram << "' --terminal";
   for (const std::string& argument : program_arguments) run << " '" << argument << "'";
-  run << " 2> errors\necho $? > status\nstty -g > after\n";
+  run << " 2> errors\necho $? > status\nstty -g > after\n" << after_program;
   run.close();
   Launch launch;
   launch.arguments = command.arguments;

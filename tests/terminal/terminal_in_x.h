@@ -59,9 +59,10 @@ class TerminalInX {
   const std::string& display_name() const { return server_->display_name(); }
 
   // Starts the terminal with the program in it, `program_arguments` after --terminal, and waits
-  // until its window is shown.
-  bool Start(const TerminalCommand& command,
-             const std::vector<std::string>& program_arguments = {});
+  // until its window is shown. `after_program`: shell commands run after it (the window closes
+  // when they end).
+  bool Start(const TerminalCommand& command, const std::vector<std::string>& program_arguments = {},
+             const std::string& after_program = "");
   // Where the terminal's window lies now.
   std::optional<ScreenBox> WindowBox();
   // The picture `Eventually` reads as the headless frame, else the last faults.
