@@ -27,6 +27,7 @@ constexpr std::string_view kPictureStart = "\x1b[48;5;16m\x1b[2J";
 
 // About 9600 baud: the test reads 10 bytes every 10 ms.
 constexpr std::size_t kSlowBytesPerRead = 10;
+constexpr std::size_t kSlowBytesPerSecond = 1000;
 
 // A key while a picture is still going out over a slow link is heard at once, the rest of the
 // picture is dropped, and the terminal is given back within a moment, not after the whole
@@ -38,14 +39,20 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
     ASSERT_TRUE(terminal.ok());
     terminal.AnswerQuestions("\x1b[?62;22c");
     terminal.Start({"--terminal"});
-    ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
+    ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s, kSlowBytesPerRead));
     // The picture starts to come out, slowly.
     EXPECT_EQ(terminal.AwaitEnd(1s, kSlowBytesPerRead), "");
     ASSERT_NE(terminal.output().find(kPictureStart), std::string::npos);
+    const std::size_t shown = terminal.output().size();
     ASSERT_TRUE(terminal.Type(key));
     EXPECT_EQ(terminal.AwaitEnd(3s, kSlowBytesPerRead), "exit status 0");
     EXPECT_NE(terminal.output().rfind(kGiveBackEnd), std::string::npos)
         << "the terminal was not given back";
+    // What was on its way when the key came: about a second of the link's worth, not all that
+    // the link's buffers hold.
+    const std::size_t give_back = terminal.output().find("\x18\x1b[0m", shown);
+    ASSERT_NE(give_back, std::string::npos);
+    EXPECT_LE(give_back - shown, 2 * kSlowBytesPerSecond) << "on its way after the key";
     EXPECT_EQ(terminal.SettingsFault(), "");
   }
 }
@@ -138,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LateAnswers, StillChooseThePicture) {
   PtyTerminal terminal(120, 40, 1200, 800);
   ASSERT_TRUE(terminal.ok());
+  // It confirms what it reads, as every terminal does, but says what it has late.
+  terminal.AnswerQuestions("");
   terminal.Start({"--terminal"});
   ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
   ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s));

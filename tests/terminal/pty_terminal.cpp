@@ -77,8 +77,17 @@ void PtyTerminal::Start(
   _exit(127);
 }
 
-bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds limit) {
+bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds limit,
+                            std::size_t read_most) {
   const auto deadline = Clock::now() + limit;
+  if (read_most != kReadAll) {
+    while (output_.find(wanted) == std::string::npos) {
+      if (Clock::now() >= deadline) return false;
+      ReadSome(read_most);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   while (output_.find(wanted) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());

@@ -32,8 +32,10 @@ class PtyTerminal {
       const std::vector<std::string>& arguments,
       const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
 
-  // Reads what the program wrote until `wanted` shows up (true) or `limit` passes.
-  bool ReadUntil(std::string_view wanted, std::chrono::milliseconds limit);
+  // Reads what the program wrote until `wanted` shows up (true) or `limit` passes; `read_most`
+  // bytes every 10 ms, as a slow link brings them.
+  bool ReadUntil(std::string_view wanted, std::chrono::milliseconds limit,
+                 std::size_t read_most = static_cast<std::size_t>(-1));
   // Reads at most `most` bytes of what is waiting, without waiting.
   void ReadSome(std::size_t most);
   // What was read so far.

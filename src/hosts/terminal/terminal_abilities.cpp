@@ -101,7 +101,11 @@ TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, in
          Clock::now() < deadline) {
     input.Feed(session.Wait(deadline));
     while (const auto token = input.Next(true)) {
-      if (token->reply) NoteReply(*token->reply, abilities);
+      if (token->reply && token->reply->kind == TerminalReply::Kind::kStatusReport) {
+        session.StatusAnswered();
+      } else if (token->reply) {
+        NoteReply(*token->reply, abilities);
+      }
       if (token->key) keys.push_back(*token->key);
     }
   }

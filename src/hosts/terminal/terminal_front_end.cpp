@@ -207,8 +207,20 @@ void TerminalFrontEnd::Receive(const std::string& bytes) {
   last_input_at_ = WakeTime::clock::now();
 }
 
-bool TerminalFrontEnd::AnswersAwaited(WakeTime now) const {
+bool TerminalFrontEnd::AttributesAwaited(WakeTime now) const {
   return attributes_awaited_ > 0 && answers_due_until_ && now < *answers_due_until_;
+}
+
+bool TerminalFrontEnd::AnswersAwaited(WakeTime now) {
+  const bool status_awaited = session_.StatusAwaited();
+  return AttributesAwaited(now) || status_awaited;
+}
+
+WakeTime TerminalFrontEnd::AnswersDueUntil(WakeTime now) const {
+  WakeTime until = now;
+  if (AttributesAwaited(now)) until = std::max(until, *answers_due_until_);
+  if (const auto status = session_.StatusAwaitedUntil()) until = std::max(until, *status);
+  return until;
 }
 
 std::optional<WakeTime> TerminalFrontEnd::TakeTokens() {
@@ -224,7 +236,7 @@ std::optional<WakeTime> TerminalFrontEnd::TakeTokens() {
       const Unfinished unfinished = input_.unfinished();
       const bool may_be_answer =
           unfinished == Unfinished::kEscape || unfinished == Unfinished::kAnswerLike;
-      if (may_be_answer && AnswersAwaited(now)) return answers_due_until_;
+      if (may_be_answer && AnswersAwaited(now)) return AnswersDueUntil(now);
       const WakeTime given_up = last_input_at_ + (unfinished == Unfinished::kAnswerLike
                                                       ? std::chrono::milliseconds(kAnswerPieceWait)
                                                       : kSequenceWait);
@@ -237,12 +249,16 @@ std::optional<WakeTime> TerminalFrontEnd::TakeTokens() {
     }
     if (!token) return std::nullopt;
     if (token->key) keys_.push_back(*token->key);
-    if (token->reply) TakeLateAnswer(*token->reply);
+    if (token->reply && token->reply->kind == TerminalReply::Kind::kStatusReport) {
+      session_.StatusAnswered();
+    } else if (token->reply) {
+      TakeLateAnswer(*token->reply);
+    }
   }
 }
 
 void TerminalFrontEnd::TakeLateAnswer(const TerminalReply& reply) {
-  const bool answers_due = AnswersAwaited(WakeTime::clock::now());
+  const bool answers_due = AttributesAwaited(WakeTime::clock::now());
   if (!answers_due) return;
   NoteReply(reply, abilities_);
   if (reply.kind != TerminalReply::Kind::kDeviceAttributes) return;
@@ -275,7 +291,7 @@ void TerminalFrontEnd::PassOverInput() {
     if (now >= limit || session_.gone()) break;
     WakeTime until = std::max(now, last_input_at_ + kQuietBeforeGivingBack);
     if (input_.in_paste()) until = limit;
-    if (AnswersAwaited(now)) until = std::max(until, *answers_due_until_);
+    if (AnswersAwaited(now)) until = std::max(until, AnswersDueUntil(now));
     if (now >= until) break;
     Receive(session_.Wait(std::min(until, limit), /*ending=*/true));
   }

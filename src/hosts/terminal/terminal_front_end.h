@@ -66,8 +66,12 @@ class TerminalFrontEnd : public FrontEnd {
   // Notes an answer that came after its wait: the late first answers, or those asked after a
   // resize.
   void TakeLateAnswer(const TerminalReply& reply);
-  // The answer to a question asked is still to come, and not later than its bound.
-  bool AnswersAwaited(WakeTime now) const;
+  // The answer to a question asked is still to come, and not later than its bound: the device
+  // attributes that end a set of questions, or any answer at all (status reports included), and
+  // the moment the last of them is no longer awaited.
+  bool AttributesAwaited(WakeTime now) const;
+  bool AnswersAwaited(WakeTime now);
+  WakeTime AnswersDueUntil(WakeTime now) const;
   // The end as the user sees it at once (the picture gone, the main screen back); then the
   // input is passed over until every answer is in (or its bound has passed) and the line has
   // been quiet, and the terminal goes back to the shell.

@@ -223,16 +223,61 @@ bool TerminalSession::DropUnsent() {
   cut_ = cut_ || dropped;
   queue_.clear();
   sent_ = 0;
+  admitted_ = 0;
+  questions_.clear();
   return dropped;
+}
+
+void TerminalSession::StatusAnswered() { pace_.Answered(WakeTime::clock::now()); }
+
+bool TerminalSession::StatusAwaited() { return pace_.Awaited(WakeTime::clock::now()); }
+
+bool TerminalSession::MayWrite() {
+  if (sent_ < admitted_ || !pace_.paced()) return true;
+  // Gives up on a terminal that does not answer.
+  const bool awaited = pace_.Awaited(WakeTime::clock::now());
+  return !pace_.paced() || written_ - pace_.confirmed() < pace_.Window() || !awaited;
+}
+
+bool TerminalSession::Admit() {
+  if (!MayWrite()) return false;
+  if (!pace_.paced()) {
+    admitted_ = queue_.size();
+    return true;
+  }
+  const std::uint64_t outstanding = written_ - pace_.confirmed();
+  const std::size_t window = pace_.Window();
+  // Held up with nothing asked (the window shrank): a question alone, to hear where it stands.
+  const std::size_t cut =
+      outstanding >= window ? sent_ : SafeCut(queue_, sent_, sent_ + pace_.PartBytes());
+  // A question where what is outstanding is worth it, so that the window never fills without
+  // one on its way; before the link is measured, after every part.
+  if (outstanding + (cut - sent_) >= window / 4 || !pace_.measured()) {
+    queue_.insert(cut, kStatusQuestion);
+    admitted_ = cut + kStatusQuestion.size();
+    questions_.push_back(written_ + (admitted_ - sent_));
+  } else {
+    admitted_ = cut;
+  }
+  return true;
 }
 
 std::size_t TerminalSession::Flush() {
   std::size_t written_now = 0;
   while (sending() && !gone_) {
-    const ssize_t written = ::write(output_, queue_.data() + sent_, queue_.size() - sent_);
+    if (sent_ >= admitted_ && !Admit()) return written_now;
+    const std::size_t end = std::min(admitted_, queue_.size());
+    const ssize_t written = ::write(output_, queue_.data() + sent_, end - sent_);
     if (written > 0) {
       sent_ += static_cast<std::size_t>(written);
       written_now += static_cast<std::size_t>(written);
+      written_ += static_cast<std::uint64_t>(written);
+      const auto now = WakeTime::clock::now();
+      pace_.Wrote(written_, now);
+      while (!questions_.empty() && questions_.front() <= written_) {
+        pace_.Asked(questions_.front(), now);
+        questions_.pop_front();
+      }
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
@@ -243,6 +288,7 @@ std::size_t TerminalSession::Flush() {
   }
   queue_.clear();
   sent_ = 0;
+  admitted_ = 0;
   return written_now;
 }
 
@@ -258,10 +304,17 @@ std::string TerminalSession::Wait(std::optional<WakeTime> until, bool ending) {
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // Held up by the pace, the queue waits for an answer, not for room in the terminal, and no
+    // longer than the answer is awaited.
+    const bool writing = sending() && MayWrite();
+    std::optional<WakeTime> wake = until;
+    if (sending() && !writing && wake) {
+      if (const auto bound = pace_.AwaitedUntil(); bound && *bound < *wake) wake = bound;
+    }
     struct timespec timeout {};
-    if (until && (ending || !SignalWaiting())) {
+    if (wake && (ending || !SignalWaiting())) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(*until - WakeTime::clock::now())
+          std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - WakeTime::clock::now())
               .count();
       if (left > 0) {
         timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
@@ -269,7 +322,7 @@ std::string TerminalSession::Wait(std::optional<WakeTime> until, bool ending) {
       }
     }
     struct pollfd ready[2] = {{input_, POLLIN, 0}, {output_, POLLOUT, 0}};
-    const int count = ppoll(ready, sending() ? 2 : 1, &timeout, &previous);
+    const int count = ppoll(ready, writing ? 2 : 1, &timeout, &previous);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (count <= 0) return bytes;
     if ((ready[0].revents & POLLIN) != 0) return ReadWaiting();

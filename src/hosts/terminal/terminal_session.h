@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "hosts/signals/end_signals.h"
+#include "hosts/terminal/link_pace.h"
 #include "platform/front_end.h"
 
 namespace narrowfont {
@@ -29,7 +32,9 @@ struct TerminalSize {
 //
 // Output never blocks: what the terminal does not take at once waits in a queue and goes out
 // while the program waits for keys, so that a slow link still hears a key, and a terminal that
-// takes nothing at all cannot hold the program.
+// takes nothing at all cannot hold the program. Nor does it run ahead of the terminal: it goes
+// out paced to what the terminal has confirmed (LinkPace), so that what is on its way when the
+// program ends is at most about a second of the link's worth.
 class TerminalSession {
  public:
   // An ending signal's grace before the program ends without the orderly way out: longer than
@@ -59,6 +64,11 @@ class TerminalSession {
   void Send(std::string_view bytes);
   // Some of what was sent has not been taken by the terminal yet.
   bool sending() const { return sent_ < queue_.size(); }
+  // The terminal answered a status report (ESC [ 0 n): what went before it has been read.
+  void StatusAnswered();
+  // A status report asked is still to be answered, and until when at the latest.
+  bool StatusAwaited();
+  std::optional<WakeTime> StatusAwaitedUntil() const { return pace_.AwaitedUntil(); }
   // Drops what the terminal has not taken yet. True when something was dropped: the terminal
   // may then be in the middle of a sequence.
   bool DropUnsent();
@@ -90,6 +100,10 @@ class TerminalSession {
  private:
   // Sends what the terminal takes now; the number of bytes it took.
   std::size_t Flush();
+  // Lets the next part of the queue go out, with a question after it, if the pace allows.
+  bool Admit();
+  // The pace lets something more go out now.
+  bool MayWrite();
   // Writes all of `bytes`, waiting a moment at most for a terminal that takes nothing.
   void WriteAll(std::string_view bytes);
   void GiveBack();
@@ -110,6 +124,10 @@ class TerminalSession {
   struct termios raw_ {};
   std::string queue_;
   std::size_t sent_ = 0;
+  std::size_t admitted_ = 0;  // the queue may go out up to here
+  LinkPace pace_;
+  std::uint64_t written_ = 0;            // to the terminal since it was taken
+  std::deque<std::uint64_t> questions_;  // where the questions in the queue end, not yet out
   bool cut_ = false;  // output was dropped unsent since the terminal was last given back
   bool main_shown_ = false;
   std::optional<EndSignals> end_signals_;
