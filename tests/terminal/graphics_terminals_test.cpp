@@ -35,16 +35,8 @@ constexpr int kMargin = 24;
 
 const std::vector<GraphicsTerminal>& Terminals() {
   static const std::vector<GraphicsTerminal> terminals = {
-      // A VT340 with 16 colour registers and room for the 640x350 screen: 120x32 cells of 6x13.
-      {"xterm",
-       {{"xterm", "-ti", "vt340", "-geometry", "120x32+0+0", "-fn", "6x13", "-b", "0", "-xrm",
-         "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16", "-xrm",
-         "XTerm*maxGraphicSize: 640x350"},
-        {"-e"},
-        {}},
-       "1280x1024x24",
-       1,
-       1},
+      // A VT340 with 16 colour registers and room for the 640x350 screen.
+      {"xterm", SixelXterm(), "1280x1024x24", 1, 1},
       // Blanks the rest of every cell an image covers only in part.
       {"mlterm", {{"mlterm", "-g", "120x40+0+0"}, {"-e"}, {}}, "1280x1024x24", 1, 1},
       // Gives the cells right of and below an image its default background, a dark grey.
@@ -119,7 +111,7 @@ TEST(GraphicsTerminalEnd, LeavesTheShellACleanLine) {
   TerminalInX run("xterm-end");
   ASSERT_TRUE(run.ready());
   const std::filesystem::path printed = run.scratch() / "printed";
-  TerminalCommand xterm = Terminals().front().command;
+  TerminalCommand xterm = SixelXterm();
   xterm.arguments.insert(xterm.arguments.end(),
                          {"-xrm", "XTerm*printerCommand: cat > '" + printed.native() + "'", "-xrm",
                           "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
