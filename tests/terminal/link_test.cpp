@@ -57,6 +57,24 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
   }
 }
 
+// Over a slow link the answers come after the program has begun its block picture: the sixel
+// picture they allow replaces what of it has not gone out yet, instead of waiting behind it (at
+// this size and speed a minute and more).
+TEST(SlowLink, LateAnswersReplaceThePictureOnItsWay) {
+  PtyTerminal terminal(300, 90, 3000, 1800);
+  ASSERT_TRUE(terminal.ok());
+  terminal.AnswerQuestions("");
+  terminal.Start({"--terminal"});
+  ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s, kSlowBytesPerRead));
+  ASSERT_TRUE(terminal.ReadUntil("\xe2\x96", 3s, kSlowBytesPerRead)) << "blocks at first";
+  ASSERT_TRUE(terminal.Type("\x1b[?1;0;256S\x1b[?62;4;22c"));
+  EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 5s, kSlowBytesPerRead))
+      << "the sixel picture waits behind the blocks";
+  ASSERT_TRUE(terminal.Type("q"));
+  EXPECT_EQ(terminal.AwaitEnd(5s, kSlowBytesPerRead), "exit status 0");
+  EXPECT_EQ(terminal.SettingsFault(), "");
+}
+
 class StuckOutput : public ::testing::TestWithParam<int> {};
 
 // Nobody reads the terminal: the program cannot write a byte more. An ending signal drops what

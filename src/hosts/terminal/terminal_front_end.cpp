@@ -166,11 +166,14 @@ bool TerminalFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   // next frame the link has room for, so the picture never falls behind by more than one.
   if (!whole_ && session_.sending()) return false;
   std::string out;
+  // What is left of a picture still on its way (a slow link) is drawn over: it goes, and CAN
+  // ends a sequence that cut.
+  if (whole_ && session_.DropUnsentPicture()) out += '\x18';
   // Black around the picture, as around a monitor's.
   if (whole_) out += "\x1b[0m\x1b[48;5;16m\x1b[2J";
   picture_->Draw(screen, whole_, out);
   whole_ = false;
-  session_.Send(out);
+  session_.SendPicture(out);
   return true;
 }
 

@@ -215,7 +215,19 @@ void TerminalSession::WriteAll(std::string_view bytes) {
 void TerminalSession::Send(std::string_view bytes) {
   if (gone_) return;
   queue_.append(bytes);
+  keep_until_ = queue_.size();
   Flush();
+}
+
+void TerminalSession::SendPicture(std::string_view bytes) {
+  if (gone_) return;
+  queue_.append(bytes);
+  Flush();
+}
+
+bool TerminalSession::DropUnsentPicture() {
+  if (!sending() || sent_ < keep_until_) return false;
+  return DropUnsent();
 }
 
 bool TerminalSession::DropUnsent() {
@@ -224,6 +236,7 @@ bool TerminalSession::DropUnsent() {
   queue_.clear();
   sent_ = 0;
   admitted_ = 0;
+  keep_until_ = 0;
   questions_.clear();
   return dropped;
 }
@@ -254,6 +267,7 @@ bool TerminalSession::Admit() {
   // one on its way; before the link is measured, after every part.
   if (outstanding + (cut - sent_) >= window / 4 || !pace_.measured()) {
     queue_.insert(cut, kStatusQuestion);
+    if (cut < keep_until_) keep_until_ += kStatusQuestion.size();
     admitted_ = cut + kStatusQuestion.size();
     questions_.push_back(written_ + (admitted_ - sent_));
   } else {
@@ -289,6 +303,7 @@ std::size_t TerminalSession::Flush() {
   queue_.clear();
   sent_ = 0;
   admitted_ = 0;
+  keep_until_ = 0;
   return written_now;
 }
 

@@ -62,6 +62,11 @@ class TerminalSession {
 
   // Queues the bytes and sends what the terminal takes at once; the rest goes out in Wait.
   void Send(std::string_view bytes);
+  // The same for a picture, which a whole new picture may replace before it has gone out.
+  void SendPicture(std::string_view bytes);
+  // Drops what is still queued if it is all picture (a whole new one is to be drawn over it).
+  // True when something was dropped: the terminal may then be in the middle of a sequence.
+  bool DropUnsentPicture();
   // Some of what was sent has not been taken by the terminal yet.
   bool sending() const { return sent_ < queue_.size(); }
   // The terminal answered a status report (ESC [ 0 n): what went before it has been read.
@@ -124,7 +129,8 @@ class TerminalSession {
   struct termios raw_ {};
   std::string queue_;
   std::size_t sent_ = 0;
-  std::size_t admitted_ = 0;  // the queue may go out up to here
+  std::size_t admitted_ = 0;    // the queue may go out up to here
+  std::size_t keep_until_ = 0;  // what is queued up to here is no picture, and must go out
   LinkPace pace_;
   std::uint64_t written_ = 0;            // to the terminal since it was taken
   std::deque<std::uint64_t> questions_;  // where the questions in the queue end, not yet out
