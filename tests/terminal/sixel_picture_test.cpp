@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "hosts/terminal/sixel_image.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -236,7 +236,8 @@ struct SixelCase {
   int cover_height;
 };
 
-// The whole picture, then a second of the clock: each image covers whole cells (or stops at the
+// The whole picture (in strips, so that a slow link can be paced between them), then a second of
+// the clock: each image covers whole cells (or stops at the
 // terminal's largest image), the true pixels in them, black past the screen's edges; the cells
 // beside the picture that the terminal may have left in its own background are painted black.
 TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
@@ -284,11 +285,20 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(std::pair(images[0].row, images[0].column), std::pair(p.top, p.left));
-    EXPECT_EQ(std::pair(images[0].canvas.width, images[0].canvas.height),
-              std::pair(c.cover_width, c.cover_height));
-    EXPECT_EQ(ImageFaults(images[0], first, p), "");
+    // In strips of whole cells, one below the other, that make up the cover.
+    ASSERT_GT(images.size(), 1u);
+    int covered = 0;
+    for (const SentImage& strip : images) {
+      EXPECT_EQ(std::pair(strip.row, strip.column),
+                std::pair(p.top + covered / p.cell_height, p.left));
+      EXPECT_EQ(strip.canvas.width, c.cover_width);
+      EXPECT_EQ(ImageFaults(strip, first, p), "");
+      covered += strip.canvas.height;
+      if (covered < c.cover_height) {
+        EXPECT_EQ(strip.canvas.height % p.cell_height, 0);
+      }
+    }
+    EXPECT_EQ(covered, c.cover_height);
     // The column right of the picture and the row below it, in black.
     const int end_column = p.left + (c.cover_width + p.cell_width - 1) / p.cell_width;
     const int end_row = p.top + (c.cover_height + p.cell_height - 1) / p.cell_height;

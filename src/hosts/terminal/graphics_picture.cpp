@@ -55,6 +55,9 @@ void AppendKittyCommand(const std::string& keys, const std::string& data, std::s
 
 int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
 
+// About this many rows of pixels in each image of a whole sixel picture.
+constexpr int kWholeStripPixels = 36;
+
 // The box of the screen, scaled, as RGB bytes compressed with zlib (kitty's o=z): a scaled
 // picture repeats itself and shrinks to a few per cent. Row by row, so that a large scale never
 // holds the whole picture uncompressed.
@@ -165,7 +168,12 @@ void SixelPicture::AppendImage(const Screen& screen, int x0, int y0, int x1, int
 void SixelPicture::Draw(const Screen& screen, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
   if (whole) {
-    AppendImage(screen, 0, 0, cover_width_, cover_height_, out);
+    // In strips of whole cells: between two images the output may pause for a slow link (see
+    // LinkPace), inside one it cannot.
+    const int strip = std::max(1, kWholeStripPixels / p.cell_height) * p.cell_height;
+    for (int y = 0; y < cover_height_; y += strip) {
+      AppendImage(screen, 0, y, cover_width_, std::min(cover_height_, y + strip), out);
+    }
     shown_ = screen.pixels;
     return;
   }
