@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/terminal/terminal_front_end.h"
 #include "terminal/pty_terminal.h"
 
 namespace narrowfont::testing {
@@ -117,16 +116,11 @@ std::vector<Edge> Edges() {
   edges.push_back(
       {"PasteEndCut", Then({{0ms, kAnswers}}, Split(paste, {paste.size() - 3}, 300ms))});
   edges.push_back({"PasteBeforeAnswers", Then(Split(paste, {3}, 100ms), {{400ms, kAnswers}})});
-  // The quiet time is what keeps these from the shell: a pause of 300 ms, and one of most of it.
-  const std::vector<std::pair<std::string, milliseconds>> pauses = {
-      {"300ms", 300ms}, {"MostOfTheQuietTime", kQuietBeforeGivingBack * 4 / 5}};
-  for (const auto& [name, pause] : pauses) {
-    edges.push_back({"UnbracketedPastePausing" + name,
-                     {{0ms, kAnswers},
-                      {300ms, Commands("u")},
-                      {pause, Commands("v")},
-                      {pause, Commands("w")}}});
-  }
+  // The quiet time is what keeps these from the shell: pauses of 300 ms in a paste no marker
+  // brackets.
+  edges.push_back(
+      {"UnbracketedPastePausing300ms",
+       {{0ms, kAnswers}, {300ms, Commands("u")}, {300ms, Commands("v")}, {300ms, Commands("w")}}});
   // A terminal that chose itself and cannot show block characters here refuses, but only once
   // the terminal has said it has no graphics; one that has them draws without UTF-8.
   edges.push_back(

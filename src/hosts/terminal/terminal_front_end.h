@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds kAnswerPieceWait{500};
 // The terminal is given back once the line has been quiet this long after the last byte came
 // (and a bracketed paste has ended), never later than the limit: a paste that pauses (a slow
 // link, a terminal that pastes in parts) leaves nothing for the shell.
-inline constexpr std::chrono::milliseconds kQuietBeforeGivingBack{500};
+inline constexpr std::chrono::milliseconds kQuietBeforeGivingBack{600};
 inline constexpr std::chrono::seconds kPasteLimit{5};
 
 // The EGA screen in the terminal the program runs in: as sixel or kitty graphics where the
