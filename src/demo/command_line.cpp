@@ -58,6 +58,7 @@ constexpr std::string_view kUsage =
     "                     keeps its mode, owner, group and hard links. FORMAT is one of\n"
     "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
     "                       psf       PSF2 console font with a Unicode table (setfont)\n"
+    "                       fon       Windows bitmap font, 4x8 and 8x16 (GDI applications)\n"
     "                       header    C header for microcontrollers and small displays\n"
     "                       specimen  PNG sheet of all 224 glyphs with their codes\n"
     "                     'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n"
@@ -74,10 +75,10 @@ constexpr std::string_view kUsage =
     "  --ink C            with --render: the colour of the glyphs, 0 to 15 (default 15)\n"
     "  --paper C          with --render: the colour around them, 0 to 15 (default 0)\n";
 
-CommandLineOutcome Fail(std::string line) {
+CommandLineOutcome Fail(std::string_view message) {
   CommandLineOutcome outcome;
   outcome.action = StartAction::kExit;
-  outcome.error = std::move(line);
+  outcome.error = MessageLine(message);
   outcome.exit_status = kUsageErrorStatus;
   return outcome;
 }
@@ -91,12 +92,8 @@ CommandLineOutcome Answer(std::string_view text) {
 
 // One line, so a script's log shows the whole complaint; it names the argument as given.
 CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument) {
-  std::string line = "narrowfont: ";
-  line += complaint;
-  line += " '";
-  line += argument;
-  line += "' (try 'narrowfont --help')\n";
-  return Fail(std::move(line));
+  return Fail(std::string(complaint) + " '" + std::string(argument) +
+              "' (try 'narrowfont --help')");
 }
 
 // A whole number from `low` to `high` written in plain decimal digits.
@@ -130,7 +127,7 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
     const bool force_last = !force_first && rest.size() == 3 && rest[2] == "--force";
     if (force_last) rest.pop_back();
     if (rest.size() < 2) {
-      return Fail("narrowfont: --export needs a FORMAT and a FILE (try 'narrowfont --help')\n");
+      return Fail("--export needs a FORMAT and a FILE (try 'narrowfont --help')");
     }
     if (rest.size() > 2) return Refuse("unexpected argument", rest[2]);
     CommandLineOutcome outcome;
@@ -190,24 +187,23 @@ CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
       settings.screenshot = std::string(*given);
     } else if (name == "--force") {
       return Fail(
-          "narrowfont: --force goes with --export only; --screenshot and --render never replace "
-          "a file (try 'narrowfont --help')\n");
+          "--force goes with --export only; --screenshot and --render never replace a file (try "
+          "'narrowfont --help')");
     } else if (argument == "--render" || argument == "--render-file") {
       // Taken as they stand: a text may well begin with a dash.
       if (!render_option.empty()) return Refuse("unexpected argument", argument);
       if (i + 2 >= argc) {
-        return Fail("narrowfont: " + std::string(argument) + " needs a " +
+        return Fail(std::string(argument) + " needs a " +
                     (argument == "--render" ? "TEXT" : "TEXTFILE") +
-                    " and a FILE (try 'narrowfont --help')\n");
+                    " and a FILE (try 'narrowfont --help')");
       }
       render_option = argument;
       sample.text_is_a_file = argument == "--render-file";
       sample.text = argv[++i];
       sample.path = argv[++i];
       if (sample.text.empty()) {
-        return Fail(sample.text_is_a_file
-                        ? "narrowfont: --render-file needs the name of a text file\n"
-                        : "narrowfont: --render needs a text to draw\n");
+        return Fail(sample.text_is_a_file ? "--render-file needs the name of a text file"
+                                          : "--render needs a text to draw");
       }
       if (sample.path.empty()) return Refuse("missing the file name after", argument);
     } else if (name == "--pitch" || name == "--ink" || name == "--paper") {

@@ -14,15 +14,16 @@
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
+#include "platform/exit_status.h"
+#include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+void Say(const std::string& line) { std::fputs(narrowfont::MessageLine(line).c_str(), stderr); }
 
 // A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
 // a courtesy: a reader that has gone (EPIPE) or a full disk costs the line, nothing else.

@@ -1,5 +1,5 @@
 // The page's type tester ("Try the font", page/try_font.js) draws through here: the text the
-// visitor typed, drawn by the font sample that --render writes, on a screen of its own, so the
+// visitor typed, drawn by the font sample that --render writes, on a picture of its own, so the
 // demonstration running beside it is left as it is.
 #include <emscripten.h>
 

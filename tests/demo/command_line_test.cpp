@@ -299,6 +299,7 @@ TEST(CommandLineHelp, NamesTheKeysAndOptions) {
                              "--export",
                              "bdf",
                              "psf",
+                             "fon",
                              "header",
                              "specimen",
                              "--render TEXT FILE",

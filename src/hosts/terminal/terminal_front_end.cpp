@@ -9,6 +9,7 @@
 
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
+#include "platform/screen/whole_factors.h"
 
 namespace narrowfont {
 namespace {
@@ -55,7 +56,7 @@ std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& 
     const int max_height = sixel ? bounded(abilities.sixel_max_height) : 0;
     const int room_width = max_width > 0 ? std::min(text_width, max_width) : text_width;
     const int room_height = max_height > 0 ? std::min(text_height, max_height) : text_height;
-    const auto [scale_x, scale_y] = WholeScale(room_width, room_height);
+    const auto [scale_x, scale_y] = FourToThreeFactors(room_width, room_height);
     if (scale_x > 0) {
       PixelPlacement placement{.scale_x = scale_x,
                                .scale_y = scale_y,
