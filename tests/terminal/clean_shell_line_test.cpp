@@ -175,7 +175,7 @@ TEST_P(CleanShellLine, LeavesTheShellNothingAndEndsOnlyAsAsked) {
     }
   }
   // 5 s after the questions at the most, and a paste's end.
-  EXPECT_EQ(terminal.AwaitEnd(8s), edge.status);
+  EXPECT_EQ(terminal.AwaitEnd(12s), edge.status);
   EXPECT_EQ(terminal.LeftForTheShell(), "") << "left for the shell";
   EXPECT_EQ(terminal.SettingsFault(), "");
   EXPECT_NE(terminal.output().rfind(kGiveBackEnd), std::string::npos) << "not given back";

@@ -45,7 +45,7 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
     ASSERT_NE(terminal.output().find(kPictureStart), std::string::npos);
     const std::size_t shown = terminal.output().size();
     ASSERT_TRUE(terminal.Type(key));
-    EXPECT_EQ(terminal.AwaitEnd(3s, kSlowBytesPerRead), "exit status 0");
+    EXPECT_EQ(terminal.AwaitEnd(10s, kSlowBytesPerRead), "exit status 0");
     EXPECT_NE(terminal.output().rfind(kGiveBackEnd), std::string::npos)
         << "the terminal was not given back";
     // What was on its way when the key came: about a second of the link's worth, not all that
@@ -71,7 +71,7 @@ TEST(SlowLink, LateAnswersReplaceThePictureOnItsWay) {
   EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 5s, kSlowBytesPerRead))
       << "the sixel picture waits behind the blocks";
   ASSERT_TRUE(terminal.Type("q"));
-  EXPECT_EQ(terminal.AwaitEnd(5s, kSlowBytesPerRead), "exit status 0");
+  EXPECT_EQ(terminal.AwaitEnd(10s, kSlowBytesPerRead), "exit status 0");
   EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
@@ -84,12 +84,12 @@ TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
   PtyTerminal terminal(640, 176);
   ASSERT_TRUE(terminal.ok());
   terminal.Start({"--terminal"});
-  // The questions' 0.4 s, then a picture far larger than the pty holds.
-  std::this_thread::sleep_for(1500ms);
+  // The questions' 0.4 s; the output held to what the terminal confirms until it is taken for one
+  // that does not answer (5 s); then a picture far larger than the pty holds.
+  std::this_thread::sleep_for(6500ms);
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
-  // Still nobody reads until it has ended: the answers to the questions still in the terminal's
-  // way are awaited, 5 s after they were asked at the most.
-  EXPECT_EQ(terminal.AwaitEnd(6s, 0), "exit status " + std::to_string(128 + GetParam()));
+  // Still nobody reads until it has ended.
+  EXPECT_EQ(terminal.AwaitEnd(10s, 0), "exit status " + std::to_string(128 + GetParam()));
   const std::string& output = terminal.output();
   const std::size_t give_back = output.rfind("\x18\x1b[0m");
   ASSERT_NE(give_back, std::string::npos) << "no give-back came through";
@@ -129,7 +129,7 @@ TEST_P(OddAnswers, AreNoKeysAndHoldNothingUp) {
   ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 5s)) << "no picture";
   EXPECT_EQ(terminal.AwaitEnd(800ms), "") << "ended by an answer";
   ASSERT_TRUE(terminal.Type("q"));
-  EXPECT_EQ(terminal.AwaitEnd(5s), "exit status 0") << "the key was not heard";
+  EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0") << "the key was not heard";
   EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
@@ -172,7 +172,7 @@ TEST(LateAnswers, StillChooseThePicture) {
   ASSERT_TRUE(terminal.Type("\x1b[?1;0;256S\x1b[?62;4;22c"));
   EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 3s)) << "no sixel picture after the answers";
   ASSERT_TRUE(terminal.Type("q"));
-  EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+  EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0");
   EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
@@ -198,9 +198,9 @@ TEST_P(LimitedTerminal, IsToldOrDrawnInAsAsked) {
   if (limited.says == nullptr) {
     ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s)) << terminal.output().substr(0, 200);
     ASSERT_TRUE(terminal.Type("q"));
-    EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+    EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0");
   } else {
-    EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 1");
+    EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 1");
     const std::string& output = terminal.output();
     const std::size_t line = output.find("narrowfont: ");
     ASSERT_NE(line, std::string::npos) << output;

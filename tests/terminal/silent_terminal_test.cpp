@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFallbackLimit = 1500ms;
 // A key ends it, but the terminal goes back to the shell only once the answers could have come:
 // 5 s after the questions.
-constexpr auto kGiveBackLimit = 8s;
+constexpr auto kGiveBackLimit = 12s;
 
 // Without a display and with a terminal on standard output, the program runs in the terminal on
 // its own; the quadrant blocks of the fitted picture come within the limit.

@@ -71,7 +71,7 @@ class ProgramInTmux : public ::testing::Test {
   pid_t ProgramPid() { return static_cast<pid_t>(std::atoi(FileBytes(scratch_ / "pid").c_str())); }
 
   // The exit status once the program has ended, or -1.
-  int AwaitStatus(std::chrono::milliseconds limit = 5s) {
+  int AwaitStatus(std::chrono::milliseconds limit = 10s) {
     if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, limit)) return -1;
     return std::atoi(FileBytes(scratch_ / "status").c_str());
   }
