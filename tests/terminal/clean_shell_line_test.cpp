@@ -25,7 +25,8 @@ using Environment = std::vector<std::pair<std::string, std::optional<std::string
 
 constexpr std::string_view kLastQuestion = "\x1b[c";
 
-// What the terminal does, `after` the step before it (the first: after the questions came).
+// What the terminal does, `after` the step before it (the first: after the questions came). Once
+// the answers to the questions are out, it answers the status reports the program asks.
 struct Step {
   milliseconds after;
   std::string bytes;      // typed, or
@@ -173,6 +174,9 @@ TEST_P(CleanShellLine, LeavesTheShellNothingAndEndsOnlyAsAsked) {
     } else {
       ASSERT_TRUE(terminal.Type(step.bytes));
     }
+    // Its answers to the questions are out: from here on it confirms what it reads, as every
+    // terminal does, in order after them.
+    if (step.bytes.find("22c") != std::string::npos) terminal.AnswerQuestions("");
   }
   // 5 s after the questions at the most, and a paste's end.
   EXPECT_EQ(terminal.AwaitEnd(12s), edge.status);

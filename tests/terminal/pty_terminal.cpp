@@ -121,11 +121,15 @@ void PtyTerminal::ReadSome(std::size_t most) {
 void PtyTerminal::AnswerQuestions(std::string attributes, bool status_reports) {
   attributes_answer_ = std::move(attributes);
   answer_status_ = status_reports;
-  answered_up_to_ = output_.size();
+  AnswerWhatWasRead();
 }
 
 void PtyTerminal::Take(const char* bytes, std::size_t count) {
   output_.append(bytes, count);
+  AnswerWhatWasRead();
+}
+
+void PtyTerminal::AnswerWhatWasRead() {
   if (attributes_answer_.empty() && !answer_status_) return;
   // Questions in the order they were read, each answered once, also when a read cut one.
   static constexpr std::string_view kAttributes = "\x1b[c";

@@ -46,6 +46,7 @@ class PtyTerminal {
   // From now on answers as a terminal does when it reads the questions: the primary device
   // attributes (`attributes`, "" for none) when it reads that question, and a status report
   // (ESC [ 0 n) whenever it reads one asked (ESC [ 5 n), so that what goes out is confirmed.
+  // Those it has read already and not answered it answers now, in order.
   void AnswerQuestions(std::string attributes, bool status_reports = true);
 
   // What the program left unread in the terminal's input, for the shell to read next: "" when
@@ -68,6 +69,7 @@ class PtyTerminal {
   pid_t pid_ = -1;
   // Appends what was read, and answers the questions in it.
   void Take(const char* bytes, std::size_t count);
+  void AnswerWhatWasRead();
 
   struct termios before_ {};
   std::string output_;

@@ -50,6 +50,8 @@ class LinkPace {
   // An answer is still to come, asked less than the bound ago. A question past the bound ends
   // the pacing: the terminal does not answer them (or no longer).
   bool Awaited(Clock::time_point now);
+  // What was asked will not be answered (it was flushed away unread).
+  void Forget() { questions_.clear(); }
   // When the last question awaited passes its bound, if one is awaited.
   std::optional<Clock::time_point> AwaitedUntil() const;
 

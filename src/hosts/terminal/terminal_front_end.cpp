@@ -17,6 +17,10 @@ namespace {
 // The rest of an escape sequence follows its Esc at once; a lone Esc is the Esc key.
 constexpr std::chrono::milliseconds kSequenceWait{25};
 
+// An ending signal's grace outlasts the longest the give-back waits for the terminal.
+static_assert(std::chrono::seconds(TerminalSession::kEndGraceSeconds) >=
+              std::max(kAnswerBound, kPasteLimit) + std::chrono::seconds(1));
+
 bool TrueColourTerminal() {
   const char* colour_term = std::getenv("COLORTERM");
   if (colour_term == nullptr) return false;

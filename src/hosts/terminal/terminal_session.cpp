@@ -170,12 +170,16 @@ void TerminalSession::ReleaseDescriptors() {
 void TerminalSession::ShowMainScreen() {
   if (!open_ || main_shown_) return;
   main_shown_ = true;
-  // A picture still going out, or one the terminal does not drain, is dropped: the give-back
-  // goes out at once, and CAN ends whatever sequence that cut.
-  const bool stuck = DropUnsent() || cut_ || !Writable(output_);
-  cut_ = false;
+  // A picture still going out is dropped, and CAN ends whatever sequence that cut. What the
+  // terminal has been given stays: paced, it is little, and the questions in it are awaited (a
+  // flush would take them away unanswered). Only a terminal that takes nothing more has its
+  // output flushed, so that the give-back gets through; what it was asked is then not awaited.
+  DropUnsent();
   if (gone_) return;
-  if (stuck) tcflush(output_, TCOFLUSH);
+  if (!Writable(output_)) {
+    tcflush(output_, TCOFLUSH);
+    pace_.Forget();
+  }
   WriteAll(kShowMain);
 }
 
@@ -232,7 +236,6 @@ bool TerminalSession::DropUnsentPicture() {
 
 bool TerminalSession::DropUnsent() {
   const bool dropped = sending();
-  cut_ = cut_ || dropped;
   queue_.clear();
   sent_ = 0;
   admitted_ = 0;

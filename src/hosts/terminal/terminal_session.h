@@ -134,7 +134,6 @@ class TerminalSession {
   LinkPace pace_;
   std::uint64_t written_ = 0;            // to the terminal since it was taken
   std::deque<std::uint64_t> questions_;  // where the questions in the queue end, not yet out
-  bool cut_ = false;  // output was dropped unsent since the terminal was last given back
   bool main_shown_ = false;
   std::optional<EndSignals> end_signals_;
   struct sigaction previous_resize_ {};
