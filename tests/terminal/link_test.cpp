@@ -52,6 +52,8 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
     // the link's buffers hold.
     const std::size_t give_back = terminal.output().find("\x18\x1b[0m", shown);
     ASSERT_NE(give_back, std::string::npos);
+    RecordProperty(key[0] == 'q' ? "bytes_after_q" : "bytes_after_ctrl_c",
+                   std::to_string(give_back - shown));
     EXPECT_LE(give_back - shown, 2 * kSlowBytesPerSecond) << "on its way after the key";
     EXPECT_EQ(terminal.SettingsFault(), "");
   }
