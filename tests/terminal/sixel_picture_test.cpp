@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -285,20 +286,32 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
-    // In strips of whole cells, one below the other, that make up the cover.
+    // In parts of whole cells (strips, and a dense strip in pieces side by side) that cover the
+    // cover once each.
     ASSERT_GT(images.size(), 1u);
-    int covered = 0;
-    for (const SentImage& strip : images) {
-      EXPECT_EQ(std::pair(strip.row, strip.column),
-                std::pair(p.top + covered / p.cell_height, p.left));
-      EXPECT_EQ(strip.canvas.width, c.cover_width);
-      EXPECT_EQ(ImageFaults(strip, first, p), "");
-      covered += strip.canvas.height;
-      if (covered < c.cover_height) {
-        EXPECT_EQ(strip.canvas.height % p.cell_height, 0);
+    std::vector<int> covered(static_cast<std::size_t>(c.cover_width * c.cover_height));
+    for (const SentImage& part : images) {
+      EXPECT_EQ(ImageFaults(part, first, p), "");
+      const int x0 = (part.column - p.left) * p.cell_width;
+      const int y0 = (part.row - p.top) * p.cell_height;
+      ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + part.canvas.width <= c.cover_width &&
+                  y0 + part.canvas.height <= c.cover_height)
+          << "a part outside the cover";
+      if (x0 + part.canvas.width < c.cover_width) {
+        EXPECT_EQ(part.canvas.width % p.cell_width, 0);
+      }
+      if (y0 + part.canvas.height < c.cover_height) {
+        EXPECT_EQ(part.canvas.height % p.cell_height, 0);
+      }
+      for (int y = y0; y < y0 + part.canvas.height; ++y) {
+        for (int x = x0; x < x0 + part.canvas.width; ++x) {
+          ++covered[static_cast<std::size_t>(y * c.cover_width + x)];
+        }
       }
     }
-    EXPECT_EQ(covered, c.cover_height);
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1),
+              static_cast<std::ptrdiff_t>(covered.size()))
+        << "the parts leave out or overlap some of the cover";
     // The column right of the picture and the row below it, in black.
     const int end_column = p.left + (c.cover_width + p.cell_width - 1) / p.cell_width;
     const int end_row = p.top + (c.cover_height + p.cell_height - 1) / p.cell_height;
