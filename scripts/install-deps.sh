@@ -13,7 +13,7 @@ packages_of() {
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston acl" ;;
     # The terminals and multiplexers the terminal tests run the program in, xterm's 6x13 font,
     # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
     # one is installed: installing it would start a login service).

@@ -124,6 +124,7 @@ done
 expected_files=(
   ./usr/bin/narrowfont
   ./usr/share/applications/narrowfont.desktop
+  ./usr/share/bash-completion/completions/narrowfont
   ./usr/share/doc/narrowfont/LICENSE
   ./usr/share/doc/narrowfont/changelog.gz
   ./usr/share/doc/narrowfont/copyright

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <exception>
 
+#include "demo/failure_reason.h"
 #include "font_files/font_file_formats.h"
+#include "hosts/files/shell_quoted.h"
 #include "platform/exit_status.h"
 
 namespace narrowfont {
@@ -12,20 +14,20 @@ ExportOutcome ExportFontFile(std::string_view format_name, const std::string& pa
                              ExistingFile existing) {
   const FontFileFormat* format = FindFontFileFormat(format_name);
   if (format == nullptr) {
-    return {kUsageErrorStatus, MessageLine("unknown font format '" + std::string(format_name) +
-                                           "' (the program writes " + FontFileFormatNames() +
+    return {kUsageErrorStatus, MessageLine("unknown font format " + ShellQuoted(format_name) +
+                                           " (the program writes " + FontFileFormatNames() +
                                            "; 'make fonts' builds the others)")};
   }
   std::string bytes;
   try {
     bytes = format->write();
   } catch (const std::exception& error) {
-    return {kFailureStatus,
-            MessageLine("cannot make the " + std::string(format->name) + " file: " + error.what())};
+    return {kFailureStatus, MessageLine("cannot make the " + std::string(format->name) +
+                                        " file: " + FailureReason(error))};
   }
   if (const auto failure = WriteWholeFile(path, bytes, existing)) {
     const char* hint = failure->error_number == EEXIST ? " (--force replaces it)" : "";
-    const std::string place = path == "-" ? "to standard output" : "'" + path + "'";
+    const std::string place = path == "-" ? "to standard output" : ShellQuoted(path);
     return {kFailureStatus, MessageLine("cannot write " + place + ": " + failure->reason + hint)};
   }
   return {};

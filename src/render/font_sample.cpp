@@ -12,6 +12,8 @@
 namespace narrowfont {
 
 FontSample DrawFontSample(std::string_view utf8_text, const SampleStyle& style) {
+  // Editors on Windows begin UTF-8 files with one; it marks the encoding and is not read.
+  if (utf8_text.starts_with("\xEF\xBB\xBF")) utf8_text.remove_prefix(3);
   const std::u32string characters = DecodeUtf8(utf8_text);
   std::vector<std::u32string_view> lines = SplitLines(characters);
   FontSample sample;

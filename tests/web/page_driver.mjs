@@ -1,6 +1,6 @@
 // The page under a controlled clock, and what its canvas shows, for the tests and benchmarks, in
 // the engine NARROWFONT_BROWSER names (browser.mjs).
-import { readFileSync, readdirSync, rmSync } from 'node:fs';
+import { readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { allowDownloads, launchBrowser } from './browser.mjs';
@@ -103,8 +103,11 @@ export async function downloaded(browser, name, timeout = 5000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     const files = readdirSync(browser.downloads);
-    // A browser writes under a temporary name and renames the finished file.
-    if (files.includes(name)) {
+    // A browser writes under a temporary name and renames the finished file; Firefox puts an
+    // empty file of the final name beside its NAME.part at the start (no file saved here is
+    // empty).
+    if (files.includes(name) && !files.includes(`${name}.part`) &&
+        statSync(join(browser.downloads, name)).size > 0) {
       const bytes = readFileSync(join(browser.downloads, name));
       rmSync(join(browser.downloads, name));
       return bytes;

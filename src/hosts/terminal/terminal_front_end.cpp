@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "hosts/files/shell_quoted.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "platform/screen/whole_factors.h"
@@ -342,8 +343,13 @@ std::string WhyNoBlocks(const std::string& locale) {
   charset = charset.substr(0, charset.find('@'));
   for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (charset == "utf-8" || charset == "utf8") return "";
-  return "no window could open, and this terminal's locale (" +
-         (locale.empty() ? std::string("LANG unset") : locale) +
+  // The variable's name as it is, its value as the user could type it back.
+  const std::size_t equals = locale.find('=');
+  const std::string shown = locale.empty()
+                                ? std::string("LANG unset")
+                                : locale.substr(0, equals + 1) +
+                                      ShellQuoted(locale.substr(equals + 1), Quotes::kWhenNeeded);
+  return "no window could open, and this terminal's locale (" + shown +
          ") is not UTF-8, which the block characters need; narrowfont --terminal draws them "
          "anyway";
 }
