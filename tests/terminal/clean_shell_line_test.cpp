@@ -146,6 +146,11 @@ std::vector<Edge> Edges() {
   edges.push_back({"SigtermAfterAnswers",
                    {{0ms, kAnswers}, {300ms, "", SIGTERM}},
                    "exit status " + std::to_string(128 + SIGTERM)});
+  // A signal at once after the answers, and a paste no marker brackets just after it: the line
+  // was quiet only since the answers, so the paste is still passed over.
+  edges.push_back({"SigtermThenUnbracketedPaste",
+                   {{0ms, kAnswers}, {0ms, "", SIGTERM}, {300ms, Commands("s")}},
+                   "exit status " + std::to_string(128 + SIGTERM)});
   // A paste ends it, and a signal comes while the rest of the paste is passed over: the rest is
   // passed over all the same, and the paste is what ended it.
   edges.push_back({"SigtermWhileAPasteIsPassedOver",
