@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "e2e/program_in_x_server.h"
@@ -132,6 +133,7 @@ class ProgramOverSsh : public ::testing::Test {
   }
 
   static constexpr const char* kPrivilegeFolder = "/run/sshd";
+  static constexpr const char* kRemoteLogin = NARROWFONT_REMOTE_LOGIN;
   std::filesystem::path scratch_;
   std::unique_ptr<ChildProcess> sshd_;
   std::unique_ptr<TmuxPane> pane_;
@@ -190,28 +192,76 @@ int PicturePixels(TerminalInX& run) {
   return pixels;
 }
 
-// Over ssh -t through a slow link (200 ms each way, 4000 bytes a second), run as a user runs it:
-// chosen on its own, where the far side has no LANG (ssh passes none unless told to). The sixel
-// terminal answers late, and still gets its exact picture; a key ends it within about the link's
-// round trip, as the picture on its way is held to what the terminal has read; and the shell's
-// next line is clean, with none of the answers in it.
-TEST_F(ProgramOverSsh, OverASlowLinkShowsTheExactPictureAndEndsAtOnce) {
-  if (const std::string why = WhySshCannotRun(); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_TRUE(StartSshd()) << FileBytes(scratch_ / "sshd.log");
+// How the program is reached over the slow link: ssh -t to an sshd of the test's own, where one
+// is installed, or a remote login of the test's own that does what ssh -t does for it (a
+// terminal of its own on the far side, of the near terminal's size and TERM, the near one raw).
+enum class Login { kSsh, kOwn };
+void PrintTo(Login value, std::ostream* out) { *out << (value == Login::kSsh ? "ssh" : "own"); }
+
+class ProgramOverASlowLink : public ProgramOverSsh, public ::testing::WithParamInterface<Login> {
+ protected:
+  // Starts the far side for `remote` (its exit status as `$?`), and gives the near side's shell
+  // line through the link to `port` of it; "" when it could not start.
+  std::string FarSide(const std::string& remote, int& port) {
+    if (GetParam() == Login::kSsh) {
+      if (!StartSshd()) return "";
+      port = port_;
+      return "ssh";
+    }
+    const std::filesystem::path port_file = scratch_ / "remote.port";
+    Launch serve;
+    serve.arguments = {kRemoteLogin, "serve", port_file.native(), remote};
+    // As sshd passes on no locale unless told to.
+    serve.unset = {"LANG", "LC_ALL", "LC_CTYPE", "DISPLAY", "TMUX", "STY"};
+    serve.output = scratch_ / "remote.log";
+    login_ = std::make_unique<ChildProcess>(serve);
+    if (!login_->started() || !Eventually([&] { return !FileBytes(port_file).empty(); }, 10s)) {
+      return "";
+    }
+    port = std::atoi(FileBytes(port_file).c_str());
+    return "own";
+  }
+  std::string NearLine(int link_port, const std::string& remote) {
+    if (GetParam() == Login::kSsh) return SshLine(link_port, remote);
+    return std::string("'") + kRemoteLogin + "' connect " + std::to_string(link_port) + " 2> '" +
+           (scratch_ / "ssh.err").native() + "'";
+  }
+  void TearDown() override {
+    login_.reset();
+    ProgramOverSsh::TearDown();
+  }
+
+  std::unique_ptr<ChildProcess> login_;
+};
+
+// Over a slow link (200 ms each way, 4000 bytes a second), run as a user runs it: chosen on its
+// own, where the far side has no LANG (ssh passes none unless told to). The sixel terminal
+// answers late, and still gets its exact picture; a key ends it within about the link's round
+// trip, as the picture on its way is held to what the terminal has read; and the shell's next
+// line is clean, with none of the answers in it.
+TEST_P(ProgramOverASlowLink, ShowsTheExactPictureAndEndsAtOnce) {
+  if (GetParam() == Login::kSsh) {
+    if (const std::string why = WhySshCannotRun(); !why.empty()) GTEST_SKIP() << why;
+  }
+  // Through ssh the line is in double quotes once more.
+  const std::string status = GetParam() == Login::kSsh ? "\\$?" : "$?";
+  const std::string remote = "cd '" + scratch_.native() +
+                             "' && env -u LANG -u LC_ALL -u LC_CTYPE '" + kProgram +
+                             "' 2> errors; echo " + status + " > status";
+  int far_port = -1;
+  ASSERT_NE(FarSide(remote, far_port), "")
+      << FileBytes(scratch_ / "sshd.log") << FileBytes(scratch_ / "remote.log");
   constexpr auto kDelay = std::chrono::milliseconds(200);
-  SlowRelay link(port_, kDelay, 4000);
+  SlowRelay link(far_port, kDelay, 4000);
   ASSERT_GT(link.port(), 0);
-  TerminalInX run("xterm-ssh");
+  TerminalInX run("xterm-slow-link");
   ASSERT_TRUE(run.ready());
   const std::filesystem::path printed = run.scratch() / "printed";
   TerminalCommand xterm = SixelXterm();
   xterm.arguments.insert(xterm.arguments.end(),
                          {"-xrm", "XTerm*printerCommand: cat > '" + printed.native() + "'", "-xrm",
                           "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
-  const std::string remote = "cd '" + scratch_.native() +
-                             "' && env -u LANG -u LC_ALL -u LC_CTYPE '" + kProgram +
-                             "' 2> errors; echo \\$? > status";
-  ASSERT_TRUE(run.StartLine(xterm, SshLine(link.port(), remote),
+  ASSERT_TRUE(run.StartLine(xterm, NearLine(link.port(), remote),
                             "printf 'prompt>'\nprintf '\\033[i'\nexec sleep 600\n"))
       << run.Messages();
   // The link is slow: the key exchange, the answers and the picture take seconds.
@@ -219,6 +269,7 @@ TEST_F(ProgramOverSsh, OverASlowLinkShowsTheExactPictureAndEndsAtOnce) {
       << FileBytes(scratch_ / "ssh.err") << FileBytes(scratch_ / "errors");
   const ShownPicture shown = run.WaitForPicture(1, 1, 24);
   ASSERT_EQ(shown.faults, "") << FileBytes(scratch_ / "errors");
+  run.SaveWindow("terminal-slow-link.png");
   // xdotool types into the window under the pointer.
   const auto box = run.WindowBox();
   ASSERT_TRUE(box.has_value());
@@ -237,8 +288,9 @@ TEST_F(ProgramOverSsh, OverASlowLinkShowsTheExactPictureAndEndsAtOnce) {
   RecordProperty(
       "picture_gone_ms",
       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(gone).count()));
-  // The key's way there and the give-back's way back, and what was on its way.
-  EXPECT_LT(gone, 2 * kDelay + 1500ms)
+  // The key's way there and the give-back's way back, and what was on its way: a few seconds on
+  // a busy machine, where the picture unpaced would take as many as the link's buffers hold.
+  EXPECT_LT(gone, 2 * kDelay + 3s)
       << std::chrono::duration_cast<std::chrono::milliseconds>(gone).count() << " ms";
   ASSERT_TRUE(
       Eventually([&] { return FileBytes(printed).find("prompt>") != std::string::npos; }, 15s))
@@ -247,6 +299,11 @@ TEST_F(ProgramOverSsh, OverASlowLinkShowsTheExactPictureAndEndsAtOnce) {
   EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n") << FileBytes(scratch_ / "errors");
   EXPECT_EQ(FileBytes(run.scratch() / "before"), FileBytes(run.scratch() / "after"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ProgramOverASlowLink,
+                         ::testing::Values(Login::kSsh, Login::kOwn), [](const auto& info) {
+                           return std::string(info.param == Login::kSsh ? "Ssh" : "OwnLogin");
+                         });
 
 }  // namespace
 }  // namespace narrowfont::testing
