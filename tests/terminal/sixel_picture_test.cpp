@@ -4,16 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "hosts/terminal/sixel_image.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -237,7 +238,8 @@ struct SixelCase {
   int cover_height;
 };
 
-// The whole picture, then a second of the clock: each image covers whole cells (or stops at the
+// The whole picture (in strips, so that a slow link can be paced between them), then a second of
+// the clock: each image covers whole cells (or stops at the
 // terminal's largest image), the true pixels in them, black past the screen's edges; the cells
 // beside the picture that the terminal may have left in its own background are painted black.
 TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
@@ -285,11 +287,32 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(std::pair(images[0].row, images[0].column), std::pair(p.top, p.left));
-    EXPECT_EQ(std::pair(images[0].canvas.width, images[0].canvas.height),
-              std::pair(c.cover_width, c.cover_height));
-    EXPECT_EQ(ImageFaults(images[0], first, p), "");
+    // In parts of whole cells (strips, and a dense strip in pieces side by side) that cover the
+    // cover once each.
+    ASSERT_GT(images.size(), 1u);
+    std::vector<int> covered(static_cast<std::size_t>(c.cover_width * c.cover_height));
+    for (const SentImage& part : images) {
+      EXPECT_EQ(ImageFaults(part, first, p), "");
+      const int x0 = (part.column - p.left) * p.cell_width;
+      const int y0 = (part.row - p.top) * p.cell_height;
+      ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + part.canvas.width <= c.cover_width &&
+                  y0 + part.canvas.height <= c.cover_height)
+          << "a part outside the cover";
+      if (x0 + part.canvas.width < c.cover_width) {
+        EXPECT_EQ(part.canvas.width % p.cell_width, 0);
+      }
+      if (y0 + part.canvas.height < c.cover_height) {
+        EXPECT_EQ(part.canvas.height % p.cell_height, 0);
+      }
+      for (int y = y0; y < y0 + part.canvas.height; ++y) {
+        for (int x = x0; x < x0 + part.canvas.width; ++x) {
+          ++covered[static_cast<std::size_t>(y * c.cover_width + x)];
+        }
+      }
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1),
+              static_cast<std::ptrdiff_t>(covered.size()))
+        << "the parts leave out or overlap some of the cover";
     // The column right of the picture and the row below it, in black.
     const int end_column = p.left + (c.cover_width + p.cell_width - 1) / p.cell_width;
     const int end_row = p.top + (c.cover_height + p.cell_height - 1) / p.cell_height;

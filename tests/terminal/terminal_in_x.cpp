@@ -156,14 +156,30 @@ TerminalInX::~TerminalInX() {
   if (!::testing::Test::HasFailure()) std::filesystem::remove_all(scratch_);
 }
 
+TerminalCommand SixelXterm() {
+  return {{"xterm", "-ti", "vt340", "-geometry", "120x32+0+0", "-fn", "6x13", "-b", "0", "-xrm",
+           "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16", "-xrm",
+           "XTerm*maxGraphicSize: 640x350"},
+          {"-e"},
+          {}};
+}
+
 bool TerminalInX::Start(const TerminalCommand& command,
-                        const std::vector<std::string>& program_arguments) {
+                        const std::vector<std::string>& program_arguments,
+                        const std::string& after_program) {
+  std::string line = std::string("'") + kProgram + "' --terminal";
+  for (const std::string& argument : program_arguments) line += " '" + argument + "'";
+  return StartLine(command, line + " 2> errors\necho $? > status", after_program);
+}
+
+bool TerminalInX::StartLine(const TerminalCommand& command, const std::string& program_line,
+                            const std::string& after_program) {
   const std::filesystem::path script = scratch_ / "run.sh";
   std::ofstream run(script);
   run << "cd '" << scratch_.native() << "' || exit 1\n"
-      << "stty -g > before\n'" << kProgram << "' --terminal";
-  for (const std::string& argument : program_arguments) run << " '" << argument << "'";
-  run << " 2> errors\necho $? > status\nstty -g > after\n";
+      << "stty -g > before\n"
+      << program_line << "\nstty -g > after\n"
+      << after_program;
   run.close();
   Launch launch;
   launch.arguments = command.arguments;

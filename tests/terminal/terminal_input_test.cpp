@@ -76,6 +76,36 @@ TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   EXPECT_EQ(escape->key->key, PcKey::kEscape);
 }
 
+// What a cut sequence may still become decides how long it is held: nothing that opens like an
+// answer (a control sequence, a string) is ever a key, even when its rest never comes.
+TEST(TerminalInputTest, ACutSequenceThatMayBeAnAnswerIsNeverAKey) {
+  using Unfinished = TerminalInput::Unfinished;
+  struct Case {
+    std::string bytes;
+    Unfinished unfinished;
+    bool a_key;  // once nothing more is coming
+  };
+  for (const Case& c :
+       {Case{"\x1b", Unfinished::kEscape, true}, Case{"\x1b[", Unfinished::kAnswerLike, false},
+        Case{"\x1b[?62;", Unfinished::kAnswerLike, false},
+        Case{"\x1b[20", Unfinished::kAnswerLike, false},
+        Case{"\x1b_Gi=31;O", Unfinished::kAnswerLike, false},
+        Case{"\x1bO", Unfinished::kKeyLike, true}, Case{"\x1b[[", Unfinished::kKeyLike, true},
+        Case{"\xc3", Unfinished::kKeyLike, true}}) {
+    TerminalInput input;
+    input.Feed(c.bytes);
+    EXPECT_FALSE(input.Next(true).has_value()) << c.bytes;
+    EXPECT_EQ(input.unfinished(), c.unfinished) << c.bytes;
+    const auto token = input.Next(false);
+    EXPECT_EQ(token.has_value() && token->key.has_value(), c.a_key) << c.bytes;
+  }
+  TerminalInput status;
+  status.Feed("\x1b[0n");
+  const auto report = status.Next(false);
+  ASSERT_TRUE(report && report->reply);
+  EXPECT_EQ(report->reply->kind, TerminalReply::Kind::kStatusReport);
+}
+
 // Bytes that are no UTF-8 (a Latin-1 terminal's letters, a surrogate) are one replacement each,
 // and the keys typed after them still come; a character split across reads waits for its rest.
 TEST(TerminalInputTest, BytesThatAreNoUtf8LoseNoKeysAfterThem) {
