@@ -57,10 +57,12 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
+# sudo's env_reset would drop an exported DEBIAN_FRONTEND: it goes on each command line instead, so
+# that no package stops to ask and debconf does not complain about the missing dialog front end.
 if [[ $(id -u) -eq 0 ]]; then
-  sudo=()
+  sudo=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1; then
-  sudo=(sudo)
+  sudo=(sudo DEBIAN_FRONTEND=noninteractive)
 else
   echo "narrowfont: missing packages: ${missing[*]}" >&2
   echo "narrowfont: $(id -un) cannot install them without sudo; as root, run:" >&2
@@ -68,7 +70,6 @@ else
   exit 1
 fi
 echo "narrowfont: installing missing packages: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" "${install[@]}" -qq; }; then
   echo "narrowfont: installing failed; as root, run:" >&2
   echo "  apt-get update && ${install[*]}" >&2
