@@ -33,8 +33,10 @@ packages_of() {
     # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
     # page's library (a node that brought its own npm needs no Debian one).
     web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;
-    # The page is tested in both engines: Chromium and Firefox ESR.
-    web-test) echo "chromium firefox-esr" ;;
+    # The page is tested in both engines: Chromium and Firefox ESR. Chromium's sandbox needs
+    # unprivileged user namespaces, or else its setuid helper (root runs it without any).
+    web-test) echo "chromium firefox-esr"
+              if [[ $(id -u) -ne 0 ]] && ! unshare --user true 2>/dev/null; then echo chromium-sandbox; fi ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
