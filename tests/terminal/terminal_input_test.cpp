@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/terminal/terminal_abilities.h"
@@ -57,6 +59,35 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"UnknownSequence", "\x1b[99~", std::string("\xe0\0", 2)},
                       KeyCase{"UnknownFinal", "\x1b[1;2W", std::string("\xe0\0", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// xterm's modifier parameter is 1 plus a bit each for Shift (1), Alt (2), Ctrl (4) and Meta (8);
+// a PC has no Meta key, so Meta is Alt, as a terminal's Meta is the user's Alt. Every combination,
+// in every form a key carries it: CSI 1;m letter, CSI n;m ~, SS3 m letter and CSI code;m u.
+TEST(TerminalInputTest, EveryModifierCombinationHoldsItsKeys) {
+  for (int modifier = 1; modifier <= 16; ++modifier) {
+    const int bits = modifier - 1;
+    HeldKeys expected;
+    expected.shift = (bits & 1) != 0;
+    expected.alt = (bits & (2 | 8)) != 0;
+    expected.ctrl = (bits & 4) != 0;
+    const std::string m = std::to_string(modifier);
+    for (const auto& [bytes, key] :
+         {std::pair{"\x1b[1;" + m + "A", PcKey::kArrowUp}, std::pair{"\x1b[3;" + m + "~", PcKey::kDelete},
+          std::pair{"\x1bO" + m + "Q", PcKey::kF2}, std::pair{"\x1b[97;" + m + "u", PcKey::kA}}) {
+      SCOPED_TRACE(testing::PrintToString(bytes));
+      TerminalInput input;
+      input.Feed(bytes);
+      const auto token = input.Next(false);
+      ASSERT_TRUE(token && token->key);
+      EXPECT_EQ(token->key->key, key);
+      const HeldKeys held = token->key->held;
+      EXPECT_EQ((std::array{held.shift, held.alt, held.ctrl}),
+                (std::array{expected.shift, expected.alt, expected.ctrl}))
+          << "shift, alt, ctrl";
+      EXPECT_TRUE(input.empty());
+    }
+  }
+}
 
 // A sequence split across reads waits for its rest; once nothing more is coming it still counts.
 TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
