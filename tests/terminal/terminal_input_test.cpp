@@ -272,6 +272,40 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"ZeroSizes", "\x1b[6;0;0t\x1b[4;0;0t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each bound on a terminal's answers, at its edge: the largest a screen may have (32768 pixels
+// across the text area or a sixel image, 1024 pixels a cell, 65536 colour registers) is taken,
+// one more is as good as no answer, and so is 0.
+TEST(TerminalInputTest, EveryBoundOnAnAnswerTakesItsLargestAndRefusesOneMore) {
+  struct Bound {
+    const char* name;
+    const char* before;  // the reply up to the number
+    const char* after;
+    int most;
+    int TerminalAbilities::*field;
+  };
+  for (const Bound& bound : {
+           Bound{"text area height", "\x1b[4;", ";720t", 32768, &TerminalAbilities::window_height_pixels},
+           Bound{"text area width", "\x1b[4;416;", "t", 32768, &TerminalAbilities::window_width_pixels},
+           Bound{"cell height", "\x1b[6;", ";6t", 1024, &TerminalAbilities::cell_height_pixels},
+           Bound{"cell width", "\x1b[6;13;", "t", 1024, &TerminalAbilities::cell_width_pixels},
+           Bound{"sixel width", "\x1b[?2;0;", ";1000S", 32768, &TerminalAbilities::sixel_max_width},
+           Bound{"sixel height", "\x1b[?2;0;1000;", "S", 32768, &TerminalAbilities::sixel_max_height},
+           Bound{"colour registers", "\x1b[?1;0;", "S", 65536, &TerminalAbilities::colour_registers},
+       }) {
+    for (const auto& [value, taken] : {std::pair{bound.most, bound.most}, std::pair{bound.most + 1, 0},
+                                       std::pair{1, 1}, std::pair{0, 0}}) {
+      TerminalInput input;
+      input.Feed(bound.before + std::to_string(value) + bound.after);
+      TerminalAbilities abilities;
+      while (const auto token = input.Next(false)) {
+        ASSERT_TRUE(token->reply.has_value()) << bound.name << " taken for a key";
+        NoteReply(*token->reply, abilities);
+      }
+      EXPECT_EQ(abilities.*bound.field, taken) << bound.name << " " << value;
+    }
+  }
+}
+
 struct LocaleCase {
   const char* setting;
   bool blocks;  // block characters can be shown
