@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "hosts/terminal/sixel_image.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {

@@ -72,8 +72,9 @@ TEST(TerminalInputTest, EveryModifierCombinationHoldsItsKeys) {
     expected.ctrl = (bits & 4) != 0;
     const std::string m = std::to_string(modifier);
     for (const auto& [bytes, key] :
-         {std::pair{"\x1b[1;" + m + "A", PcKey::kArrowUp}, std::pair{"\x1b[3;" + m + "~", PcKey::kDelete},
-          std::pair{"\x1bO" + m + "Q", PcKey::kF2}, std::pair{"\x1b[97;" + m + "u", PcKey::kA}}) {
+         {std::pair{"\x1b[1;" + m + "A", PcKey::kArrowUp},
+          std::pair{"\x1b[3;" + m + "~", PcKey::kDelete}, std::pair{"\x1bO" + m + "Q", PcKey::kF2},
+          std::pair{"\x1b[97;" + m + "u", PcKey::kA}}) {
       SCOPED_TRACE(testing::PrintToString(bytes));
       TerminalInput input;
       input.Feed(bytes);
@@ -284,16 +285,21 @@ TEST(TerminalInputTest, EveryBoundOnAnAnswerTakesItsLargestAndRefusesOneMore) {
     int TerminalAbilities::*field;
   };
   for (const Bound& bound : {
-           Bound{"text area height", "\x1b[4;", ";720t", 32768, &TerminalAbilities::window_height_pixels},
-           Bound{"text area width", "\x1b[4;416;", "t", 32768, &TerminalAbilities::window_width_pixels},
+           Bound{"text area height", "\x1b[4;", ";720t", 32768,
+                 &TerminalAbilities::window_height_pixels},
+           Bound{"text area width", "\x1b[4;416;", "t", 32768,
+                 &TerminalAbilities::window_width_pixels},
            Bound{"cell height", "\x1b[6;", ";6t", 1024, &TerminalAbilities::cell_height_pixels},
            Bound{"cell width", "\x1b[6;13;", "t", 1024, &TerminalAbilities::cell_width_pixels},
            Bound{"sixel width", "\x1b[?2;0;", ";1000S", 32768, &TerminalAbilities::sixel_max_width},
-           Bound{"sixel height", "\x1b[?2;0;1000;", "S", 32768, &TerminalAbilities::sixel_max_height},
-           Bound{"colour registers", "\x1b[?1;0;", "S", 65536, &TerminalAbilities::colour_registers},
+           Bound{"sixel height", "\x1b[?2;0;1000;", "S", 32768,
+                 &TerminalAbilities::sixel_max_height},
+           Bound{"colour registers", "\x1b[?1;0;", "S", 65536,
+                 &TerminalAbilities::colour_registers},
        }) {
-    for (const auto& [value, taken] : {std::pair{bound.most, bound.most}, std::pair{bound.most + 1, 0},
-                                       std::pair{1, 1}, std::pair{0, 0}}) {
+    for (const auto& [value, taken] :
+         {std::pair{bound.most, bound.most}, std::pair{bound.most + 1, 0}, std::pair{1, 1},
+          std::pair{0, 0}}) {
       TerminalInput input;
       input.Feed(bound.before + std::to_string(value) + bound.after);
       TerminalAbilities abilities;
