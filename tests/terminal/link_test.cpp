@@ -59,7 +59,7 @@ TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
   ASSERT_TRUE(terminal.ok());
   terminal.Start({"--terminal"});
   // The questions' 0.4 s, then a picture far larger than the pty holds.
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(terminal.AwaitStuckWriting(30s)) << "the program never got stuck writing";
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
   // Still nobody reads until it has ended.
   EXPECT_EQ(terminal.AwaitEnd(3s, 0), "exit status " + std::to_string(128 + GetParam()));

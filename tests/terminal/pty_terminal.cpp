@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -109,6 +110,31 @@ void PtyTerminal::ReadSome(std::size_t most) {
 
 bool PtyTerminal::Type(std::string_view bytes) {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+bool PtyTerminal::AwaitStuckWriting(std::chrono::milliseconds limit) {
+  const std::string task = "/proc/" + std::to_string(pid_);
+  return Eventually(
+      [&] {
+        // Sleeping ('S' after the name in stat), in write or writev (1, 20 on x86-64; 64, 66
+        // on arm64), on its standard output or error.
+        const std::string stat = FileBytes(task + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos || stat.compare(name_end, 4, ") S ") != 0) return false;
+        unsigned long number = 0;
+        unsigned long descriptor = 0;
+        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu 0x%lx", &number,
+                        &descriptor) != 2) {
+          return false;
+        }
+#if defined(__aarch64__)
+        const bool writing = number == 64 || number == 66;
+#else
+        const bool writing = number == 1 || number == 20;
+#endif
+        return writing && (descriptor == 1 || descriptor == 2);
+      },
+      limit);
 }
 
 std::string PtyTerminal::AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most) {

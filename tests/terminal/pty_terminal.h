@@ -41,6 +41,10 @@ class PtyTerminal {
 
   bool Type(std::string_view bytes);
 
+  // Waits, reading nothing, until the program sleeps in a write to the terminal that cannot go
+  // on because nobody reads (true), or `limit` passes.
+  bool AwaitStuckWriting(std::chrono::milliseconds limit);
+
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
   // (reading its output meanwhile, `read_most` bytes every 10 ms, and all once it has ended);
   // "" if it has not.
