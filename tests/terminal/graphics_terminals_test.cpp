@@ -115,8 +115,8 @@ TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
     }
     return coloured && black * 2 > static_cast<long>(box->width) * box->height;
   };
-  ASSERT_TRUE(Eventually(shows_blocks, std::chrono::seconds(30)))
-      << "no picture in blocks came\n" << run.Messages();
+  ASSERT_TRUE(Eventually(shows_blocks, std::chrono::seconds(30))) << "no picture in blocks came\n"
+                                                                  << run.Messages();
   Launch resize;
   resize.arguments = {"xdotool", "search",     "--sync", "--class",
                       "xterm",   "windowsize", "900",    "600"};

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 
@@ -123,8 +123,8 @@ bool PtyTerminal::AwaitStuckWriting(std::chrono::milliseconds limit) {
         if (name_end == std::string::npos || stat.compare(name_end, 4, ") S ") != 0) return false;
         unsigned long number = 0;
         unsigned long descriptor = 0;
-        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu 0x%lx", &number,
-                        &descriptor) != 2) {
+        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu 0x%lx", &number, &descriptor) !=
+            2) {
           return false;
         }
 #if defined(__aarch64__)
