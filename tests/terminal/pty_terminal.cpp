@@ -116,23 +116,21 @@ bool PtyTerminal::AwaitStuckWriting(std::chrono::milliseconds limit) {
   const std::string task = "/proc/" + std::to_string(pid_);
   return Eventually(
       [&] {
-        // Sleeping ('S' after the name in stat), in write or writev (1, 20 on x86-64; 64, 66
-        // on arm64), on its standard output or error.
+        // What it wrote waits unread, half of what a pty holds (4 KiB) or more...
+        int unread = 0;
+        if (ioctl(master_, FIONREAD, &unread) != 0 || unread < 2048) return false;
+        // ...and it sleeps ('S' after the name in stat) in a write, or in a wait for room to
+        // write (write, writev, poll, ppoll on x86-64; write, writev, ppoll on arm64).
         const std::string stat = FileBytes(task + "/stat");
         const std::size_t name_end = stat.rfind(')');
         if (name_end == std::string::npos || stat.compare(name_end, 4, ") S ") != 0) return false;
         unsigned long number = 0;
-        unsigned long descriptor = 0;
-        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu 0x%lx", &number, &descriptor) !=
-            2) {
-          return false;
-        }
+        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu", &number) != 1) return false;
 #if defined(__aarch64__)
-        const bool writing = number == 64 || number == 66;
+        return number == 64 || number == 66 || number == 73;
 #else
-        const bool writing = number == 1 || number == 20;
+        return number == 1 || number == 20 || number == 7 || number == 271;
 #endif
-        return writing && (descriptor == 1 || descriptor == 2);
       },
       limit);
 }

@@ -41,8 +41,8 @@ class PtyTerminal {
 
   bool Type(std::string_view bytes);
 
-  // Waits, reading nothing, until the program sleeps in a write to the terminal that cannot go
-  // on because nobody reads (true), or `limit` passes.
+  // Waits, reading nothing, until the program has filled what the terminal holds and sleeps,
+  // its write unable to go on because nobody reads (true), or `limit` passes.
   bool AwaitStuckWriting(std::chrono::milliseconds limit);
 
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
