@@ -181,6 +181,20 @@ root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/narrowfont
 
+# What `make install PREFIX=/usr DESTDIR=...` stages for a packager is the package, file for file.
+step "checking that a staged make install holds exactly what the package holds"
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1 ||
+  fail "the staged install failed: $(cat "$work/stage.log")"
+staged=$(cd "$stage" && find . ! -type d | sort)
+[[ $staged == "$actual" ]] ||
+  fail "the staged tree and the package differ:"$'\n'"$(diff <(echo "$actual") <(echo "$staged"))"
+# The package's program is stripped of its symbols, as `make install` leaves them for a debugger.
+strip "$stage/usr/bin/narrowfont"
+while read -r path; do
+  cmp -s "$stage/$path" "$root/$path" || fail "the staged $path differs from the package's"
+done <<<"$staged"
+
 step "checking the desktop entry, man page, icons and documents"
 desktop=$root/usr/share/applications/narrowfont.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
