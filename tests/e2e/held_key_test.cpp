@@ -44,7 +44,9 @@ class KeyHeldElsewhere : public FaultInXServer {
   bool HoldInTheOtherWindow(const std::string& key) {
     const std::string other = std::to_string(*other_window_);
     return Eventually(
-               [&] { return Xdotool({"windowfocus", "--sync", other}) && x_->HasFocus(*other_window_); },
+               [&] {
+                 return Xdotool({"windowfocus", "--sync", other}) && x_->HasFocus(*other_window_);
+               },
                30s) &&
            Xdotool({"keydown", key});
   }

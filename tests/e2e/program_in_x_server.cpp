@@ -104,8 +104,11 @@ bool ProgramInXServer::Xdotool(const std::vector<std::string>& arguments) {
 // event passes by the window manager's grabs.
 bool ProgramInXServer::PressKey(const std::string& key) {
   const std::string window = std::to_string(*window_);
-  if (!Eventually([&] { return Xdotool({"windowfocus", "--sync", window}) && x_->HasFocus(*window_); },
-                  30s)) {
+  if (!Eventually(
+          [&] {
+            return Xdotool({"windowfocus", "--sync", window}) && x_->HasFocus(*window_);
+          },
+          30s)) {
     return false;
   }
   return Xdotool({"key", key});
