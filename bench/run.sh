@@ -148,6 +148,7 @@ window_tools=("$program" "$bench/window_probe" "$bench/bare_window" "$bench/cloc
 have_window=1
 for tool in "${window_tools[@]}"; do [[ -x $tool ]] || have_window=0; done
 
+# shellcheck source=scripts/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 start_xvfb() {
   start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" || return 1
@@ -173,7 +174,7 @@ probe() {
 start_placement() {
   pin=() probe_pin=()
   if [[ $1 == two ]]; then
-    pin=(taskset -c 0,1)
+    pin=(taskset -c "0,1")
     (($(nproc) > 2)) && probe_pin=(taskset -c "2-$(($(nproc) - 1))")
   fi
   if ! start_private_xvfb "$build/tools/x_server/private_x_server" 70 79 "$work" "${pin[@]}"; then

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
 #   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts, fonts-test, web,
-#   web-test)
+#   web-test, style)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -37,6 +37,8 @@ packages_of() {
     # unprivileged user namespaces, or else its setuid helper (root runs it without any).
     web-test) echo "chromium firefox-esr"
               if [[ $(id -u) -ne 0 ]] && ! unshare --user true 2>/dev/null; then echo chromium-sandbox; fi ;;
+    # The sources' style: the C and C++ formatter and the shell scripts' checker.
+    style) echo "clang-format shellcheck" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

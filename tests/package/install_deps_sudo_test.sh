@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the stand-ins are scripts of their own: their $ words, quoted, are theirs
 # scripts/install-deps.sh as an ordinary user with sudo: every apt-get it runs through sudo sees
 # DEBIAN_FRONTEND=noninteractive, although sudo's env_reset drops what the script exports.
 # The stand-in sudo resets the environment as sudo does (VAR=value arguments are kept, as sudo
