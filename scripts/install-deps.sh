@@ -18,8 +18,9 @@ packages_of() {
     # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
     # one is installed: installing it would start a login service).
     terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
-    # The benchmarks and the references they are read against (xclock is in x11-apps).
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux x11-apps" ;;
+    # The benchmarks, the references they are read against (xclock is in x11-apps) and the
+    # report's Python.
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev xvfb time tmux x11-apps python3" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
