@@ -11,7 +11,7 @@ DESTDIR ?=
 CMAKE_FLAGS ?=
 
 # make fonts: every font file in $(BUILD_DIR)/fonts/; make web: the web page in $(BUILD_DIR)/web/.
-.PHONY: all configure build fonts run web test test-sanitized bench fuzz valgrind soak install package test-package clean
+.PHONY: all configure build fonts run web serve test test-sanitized bench fuzz valgrind soak install package test-package clean
 
 all: build
 
@@ -43,12 +43,22 @@ run: build
 # preset, with Debian's Emscripten). WEB_TEST_PAGES=ON builds the test and benchmark pages too.
 WEB_TEST_PAGES ?= OFF
 
-# The page offers the font files for download, so they are built first.
+# The page offers the font files for download, so they are built first; a shared link to it shows
+# a frame of the demonstration, which the desktop program takes.
 web: node_modules/.package-lock.json fonts
 	@scripts/install-deps.sh web
+	@rm -f $(BUILD_DIR)/web-preview.png
+	@$(BUILD_DIR)/narrowfont --screenshot $(BUILD_DIR)/web-preview.png
 	@cmake --preset web -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) \
-	  -DNARROWFONT_FONT_LIST=$(abspath $(BUILD_DIR))/font-files.txt $(CMAKE_FLAGS) >/dev/null
+	  -DNARROWFONT_FONT_LIST=$(abspath $(BUILD_DIR))/font-files.txt \
+	  -DNARROWFONT_PREVIEW=$(abspath $(BUILD_DIR))/web-preview.png $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
+
+# The site as it is meant to be served, each file compressed (.br or .gz, made beside it) for a
+# browser that takes it: http://127.0.0.1:$(PORT)/.
+PORT ?= 8000
+serve: web
+	@node src/hosts/web/serve_site.mjs $(BUILD_DIR)/web $(PORT)
 
 # The page's library and the browser tests' driver, as package-lock.json pins them.
 node_modules/.package-lock.json: package.json package-lock.json

@@ -3,6 +3,8 @@
 #   docs/screenshot.png      the exact 640x350 frame, as PrintScreen saves it (--screenshot)
 #   docs/screenshot-4x3.png  the window as it shows that frame at 1280x960: 4:3, crisp, read
 #                            back from a private X server
+#   docs/web-*.png           the web page on a laptop and a phone, and its type tester, where
+#                            BUILD_DIR/web holds the site (make web; scripts/web-pictures.mjs)
 # Usage: scripts/readme-pictures.sh [BUILD_DIR]     (needs Xvfb, xdotool and ImageMagick)
 # The X server is started by the X test harness's starter, NARROWFONT_X_SERVER (default: the one
 # of build-test/).
@@ -34,3 +36,7 @@ DISPLAY=$xvfb_display xdotool windowfocus --sync "${window%%$'\n'*}" key space
 wait "$program_pid"
 program_pid=
 identify docs/screenshot.png docs/screenshot-4x3.png
+if [[ -f $(dirname "$program")/web/index.html ]]; then
+  node scripts/web-pictures.mjs "$(dirname "$program")/web"
+  identify docs/web-page.png docs/web-page-phone.png docs/web-try-font.png
+fi

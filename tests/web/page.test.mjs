@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -622,6 +623,47 @@ describe('the page for every visitor', { skip }, () => {
     }
   });
 
+  test('says so when the program has not come, and Run again brings it once it comes',
+       async () => {
+    // In front of the site: the program's request is held unanswered until `hold` is lifted.
+    let hold = true;
+    const held = [];
+    const front = createServer((request, response) => {
+      if (hold && request.url.startsWith('/narrowfont.wasm')) {
+        held.push(response);
+        return;
+      }
+      const upstream = httpRequest(new URL(request.url, site.server.url),
+                                   { method: request.method, headers: request.headers },
+                                   (answer) => {
+                                     response.writeHead(answer.statusCode, answer.headers);
+                                     answer.pipe(response);
+                                   });
+      request.pipe(upstream);
+    });
+    await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await site.browser.newPage();
+      await page.evaluateOnNewDocument(() => { globalThis.narrowfontModuleWaitMs = 1500; });
+      await page.goto(`http://127.0.0.1:${front.address().port}/`);
+      await waitForState(page, 'stopped');
+      assert.equal(await page.$eval('#status', (e) => e.textContent),
+                   'The demonstration has not arrived.');
+      assert.match(await page.$eval('#detail', (e) => e.textContent),
+                   /did not come within 2 seconds.*Run again/);
+      assert.equal(await page.$eval('#again', (e) => e.hidden), false);
+      hold = false;
+      await page.click('#again');
+      await waitForState(page, 'running');
+      await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+      await page.close();
+    } finally {
+      for (const response of held) response.destroy();
+      front.closeAllConnections?.();
+      await new Promise((resolve) => front.close(resolve));
+    }
+  });
+
   test('narrowfont.html runs opened from the disk, alone, and saves the exact PNG', async () => {
     // Alone in a folder of its own: it fetches nothing.
     const folder = join(work, 'mailed');
@@ -661,14 +703,16 @@ describe('the page for every visitor', { skip }, () => {
     await page.close();
   });
 
-  test('on a phone held upright: the picture across the width at the top, and the words for it',
-       async () => {
+  test('on a phone held upright: the picture across the width right below the page\'s name, ' +
+       'and the words for it', async () => {
     const page = await site.open({
       viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } });
     await waitForState(page, 'running');
     const layoutNow = () => page.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
-      return { width: box.width / innerWidth >= 0.95, top: box.top < innerHeight / 20,
+      const name = document.getElementById('intro').getBoundingClientRect();
+      return { width: box.width / innerWidth >= 0.95,
+               top: box.top - name.bottom < 8 && box.bottom < innerHeight / 2,
                words: document.getElementById('status').textContent };
     });
     // Laid out for the phone's width once the page has taken it in.

@@ -23,22 +23,22 @@ constexpr int kAlt = 1 << 3;
 constexpr int kAltGraph = 1 << 4;
 constexpr int kNumLock = 1 << 5;
 
-// The page's side; `narrowfontPage` is defined by page.js, which the page loads first. These
+// The page's side: page.js hands each instance of the program its `page` (Module.page). These
 // bodies are JavaScript, which clang-format would take for C++.
 // clang-format off
-EM_JS(int, PageReady, (), { return typeof narrowfontPage === "object" ? 1 : 0; });
+EM_JS(int, PageReady, (), { return typeof Module.page === "object" ? 1 : 0; });
 EM_JS(void, PageEnterGraphics, (const std::uint8_t* palette_rgb, int colours), {
-  narrowfontPage.enterGraphics(HEAPU8.slice(palette_rgb, palette_rgb + 3 * colours));
+  Module.page.enterGraphics(HEAPU8.slice(palette_rgb, palette_rgb + 3 * colours));
 });
-EM_JS(void, PageLeaveGraphics, (), { narrowfontPage.leaveGraphics(); });
+EM_JS(void, PageLeaveGraphics, (), { Module.page.leaveGraphics(); });
 EM_JS(void, PagePresent, (const std::uint8_t* rgba, const std::uint8_t* attributes, int left,
                          int top, int right, int bottom), {
-  narrowfontPage.present(HEAPU8, rgba, attributes, [left, right, top, bottom]);
+  Module.page.present(HEAPU8, rgba, attributes, [left, right, top, bottom]);
 });
-EM_ASYNC_JS(void, PagePause, (double milliseconds), { await narrowfontPage.pause(milliseconds); });
+EM_ASYNC_JS(void, PagePause, (double milliseconds), { await Module.page.pause(milliseconds); });
 EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
                          std::uint32_t* character), {
-  const press = narrowfontPage.takeKey();
+  const press = Module.page.takeKey();
   if (!press) return 0;
   stringToUTF8(press.code, code, code_size);
   stringToUTF8(press.key, key, key_size);
@@ -48,13 +48,13 @@ EM_JS(int, PageTakeKey, (char* code, int code_size, char* key, int key_size,
 });
 EM_JS(int, PageErrorOutput, (std::uint32_t* characters, int capacity), {
   let count = 0;
-  for (const character of narrowfontPage.errorOutput()) {
+  for (const character of Module.page.errorOutput()) {
     if (count === capacity) break;
     HEAPU32[(characters >> 2) + count++] = character.codePointAt(0);
   }
   return count;
 });
-EM_JS(void, PageShowEnd, (int status), { narrowfontPage.showEnd(status); });
+EM_JS(void, PageShowEnd, (int status), { Module.page.showEnd(status); });
 // clang-format on
 
 static_assert(sizeof(Rgb) == 3, "the page reads the palette as packed RGB bytes");

@@ -1,11 +1,17 @@
-'use strict';
 // The page around the program: the canvas it draws on, the keys and taps it reads, the waits it
-// makes, its error stream, its end, and running it again. The program's web front end reaches
-// this as `narrowfontPage`; each run is a fresh instance of the program's module
-// (`narrowfontProgram`, narrowfont.js), so a second run starts as the first did. `Module` is the
-// running instance, for the page's other scripts: the hooks they set on it before the first run
-// (try_font.js waits for onRuntimeInitialized) are given to every run.
-var narrowfontPage = (function () {
+// makes, its error stream, its end, and running it again. Each run is a fresh instance of the
+// program's module (narrowfont.js), so a second run starts as the first did; the instance reaches
+// this page as its `page`. `onProgramReady` is given each instance once it can be called, before
+// its main sequence begins; `onFirstShown` is called once, when the first frame is on the canvas
+// or the demonstration could not show one.
+import createProgram from './narrowfont.js';
+import { download, encode } from './ega_png.js';
+import { keyPurpose } from './page_keys.js';
+import { plainWords } from './fault_words.js';
+import { forgetProgramModule, loadProgramModule } from './program_module.js';
+import { attach } from './screen_scale.js';
+
+export function runPage({ onProgramReady, onFirstShown }) {
   const width = 640;
   const height = 350;
   const canvas = document.getElementById('screen');
@@ -18,7 +24,7 @@ var narrowfontPage = (function () {
   const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
   // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike.
-  const view = narrowfontScale.attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
+  const view = attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
   const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const keys = [];
   let errorLines = [];
@@ -30,6 +36,13 @@ var narrowfontPage = (function () {
   let saved = 0;
   let wake = null;  // ends the program's wait early: a key has come
   let printScreenDown = false;
+  let firstShown = false;
+
+  function shown() {
+    if (firstShown) return;
+    firstShown = true;
+    onFirstShown();
+  }
 
   function queueKey(press) {
     keys.push(press);
@@ -41,7 +54,7 @@ var narrowfontPage = (function () {
   // Before and after, the page is an ordinary page.
   window.addEventListener('keydown', (event) => {
     if (!takingKeys) return;
-    const purpose = narrowfontKeys.purpose(event);
+    const purpose = keyPurpose(event);
     if (purpose === 'save') {
       event.preventDefault();
       if (event.key === 'PrintScreen') printScreenDown = true;
@@ -90,14 +103,14 @@ var narrowfontPage = (function () {
     const frame = heap.slice(attributes, attributes + width * height);
     let png;
     try {
-      png = await narrowfontPng.encode(frame, width, height, palette);
+      png = await encode(frame, width, height, palette);
     } catch (error) {
       detail.textContent = `The picture could not be saved: ${error.message}. ` +
         'Press Save PNG again to try once more.';
       return;
     }
     const name = 'narrowfont_' + String(++saved).padStart(4, '0') + '.png';
-    narrowfontPng.download(png, name);
+    download(png, name);
     detail.textContent = `Saved as ${name}.`;
   }
   saveButton.addEventListener('click', (event) => {
@@ -125,29 +138,61 @@ var narrowfontPage = (function () {
     say('The demonstration could not start.', error.message);
     againButton.hidden = false;
     state.state = 'stopped';
+    shown();
   }
 
-  const settings = {
-    print: (line) => console.log(line),
-    printErr: (line) => page.writeError(line),
-    onAbort: (reason) => page.stopped(String(reason)),
-    instantiateWasm(imports, receive) {
-      narrowfontModule()
-        .then((module) => WebAssembly.instantiate(module, imports))
-        .then((instance) => receive(instance), cannotStart);
-      return {};
-    },
-  };
-  window.Module = settings;
+  // How long the program's module may take to come before the visitor is told and offered Run
+  // again; a test may shorten it.
+  const moduleWait = () => globalThis.narrowfontModuleWaitMs ?? 30000;
+  let run = 0;  // the run the page shows: a late module for a run given up starts nothing
+  let moduleTimer = null;
+
+  function moduleLate() {
+    ++run;  // given up: the fetch called off below fails for no run
+    forgetProgramModule();
+    say('The demonstration has not arrived.',
+        `Its program did not come within ${Math.round(moduleWait() / 1000)} seconds: the ` +
+        'connection may be slow or gone. Press Run again to ask for it once more.');
+    againButton.hidden = false;
+    state.state = 'stopped';
+    shown();
+  }
+
+  function settingsFor(thisRun) {
+    const current = () => thisRun === run;
+    return {
+      print: (line) => console.log(line),
+      printErr: (line) => page.writeError(line),
+      onAbort: (reason) => page.stopped(plainWords(reason)),
+      instantiateWasm(imports, receive) {
+        loadProgramModule()
+          .then((module) => {
+            if (!current()) return null;
+            clearTimeout(moduleTimer);
+            return WebAssembly.instantiate(module, imports);
+          })
+          .then((instance) => { if (instance) receive(instance); },
+                (error) => { if (current()) { clearTimeout(moduleTimer); cannotStart(error); } });
+        return {};
+      },
+    };
+  }
 
   function start() {
+    const thisRun = ++run;
+    clearTimeout(moduleTimer);
+    moduleTimer = setTimeout(() => { if (thisRun === run) moduleLate(); }, moduleWait());
     errorLines = [];
     output.textContent = '';
     againButton.hidden = true;
     say('Starting…');
     state.state = 'starting';
-    window.Module = { ...settings };
-    narrowfontProgram(window.Module).catch(() => {});  // an abort is reported by onAbort
+    const program = {
+      ...settingsFor(thisRun),
+      page,
+      onRuntimeInitialized: () => onProgramReady(program),
+    };
+    createProgram(program).catch(() => {});  // an abort is reported by onAbort
   }
   // The button hides itself: the keys go to the screen of the new run, and Tab starts from there.
   againButton.addEventListener('click', () => {
@@ -183,7 +228,10 @@ var narrowfontPage = (function () {
       heap = memory;
       attributes = frameAttributes;
       view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed);
-      if (framesShown++ === 0) performance.mark('narrowfont-first-frame');
+      if (framesShown++ === 0) {
+        performance.mark('narrowfont-first-frame');
+        shown();
+      }
       state.frames = framesShown;
     },
     // The program's wait when no key is waiting: `milliseconds`, until the clock's next second,
@@ -222,16 +270,11 @@ var narrowfontPage = (function () {
     stopped(reason) {
       ended();
       say('The demonstration stopped on an internal fault. Run it again, or reload the page.',
-          reason);
+          `(${reason})`);
       state.state = 'stopped';
+      shown();
     },
   };
 
-  // The program starts once every script of the page has run, its own among them.
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', start, { once: true });
-  } else {
-    start();
-  }
-  return page;
-})();
+  start();
+}
