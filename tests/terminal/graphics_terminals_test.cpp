@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
 #include "terminal/terminal_in_x.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {

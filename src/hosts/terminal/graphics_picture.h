@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen/screen_changes.h"
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/terminal_picture.h"
+#include "platform/screen/screen_changes.h"
 
 namespace narrowfont {
 

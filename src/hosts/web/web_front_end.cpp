@@ -7,11 +7,11 @@
 #include <chrono>
 #include <string>
 
+#include "hosts/web/browser_keys.h"
 #include "platform/front_end.h"
 #include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_changes.h"
-#include "hosts/web/browser_keys.h"
 
 namespace narrowfont {
 namespace {

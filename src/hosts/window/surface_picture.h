@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/screen/screen.h"
 #include "hosts/window/picture_geometry.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 

@@ -12,11 +12,11 @@
 
 #include "hosts/picture/ega_png.h"
 #include "hosts/picture/screenshot.h"
-#include "platform/screen/screen.h"
 #include "hosts/window/address_space.h"
 #include "hosts/window/display_diagnosis.h"
 #include "hosts/window/held_stderr.h"
 #include "hosts/window/wayland_probe.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 namespace {

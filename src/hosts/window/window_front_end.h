@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/window/picture_geometry.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_factory.h"
 #include "hosts/window/window_surface.h"
 #include "hosts/window/x11_session.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "platform/screen/screen.h"
 #include "hosts/window/surface_picture.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 
