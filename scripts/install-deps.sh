@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
 #   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts, fonts-test, web,
-#   web-test, style)
+#   web-test, style, load)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -42,6 +42,8 @@ packages_of() {
               if [[ $(id -u) -ne 0 ]] && ! unshare --user true 2>/dev/null; then echo chromium-sandbox; fi ;;
     # The sources' style: the C and C++ formatter and the shell scripts' checker.
     style) echo "clang-format shellcheck" ;;
+    # The suites again and again on a few busy cores (scripts/repeat-tests.sh): the CPU hog.
+    load) echo "stress-ng" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
