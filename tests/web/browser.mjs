@@ -65,6 +65,13 @@ async function launchChromium(profile) {
   return puppeteer.launch({ ...chromiumOptions(profile, false), ...launchSettings });
 }
 
+// The flags for a Chromium another program starts (Lighthouse): with its sandbox where it has one,
+// as found by starting it once here.
+export async function chromiumSandboxFlags() {
+  if (sandboxMissing === null) await (await launchBrowser('chromium')).close();
+  return sandboxMissing === null ? [] : ['--no-sandbox'];
+}
+
 // puppeteer makes Firefox's profile itself (and removes it); downloads go to `downloads` without
 // a question, as Chromium's do once told where.
 function firefoxOptions(downloads) {
