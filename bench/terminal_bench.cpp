@@ -10,9 +10,9 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 namespace {

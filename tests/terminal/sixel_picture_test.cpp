@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -163,6 +164,38 @@ TEST(SixelImageTest, RoundTripsTheScreenAtWholeScales) {
       }
     }
   }
+}
+
+// A register holds whole percentages: every channel of every EGA colour goes as the nearest one
+// (0x55 is 33.3 %, 0xAA 66.7 %), so that a terminal shows the colour as near as it can. A reader
+// that maps back to the nearest EGA colour cannot tell 66 from 67; this reads the registers.
+TEST(SixelImageTest, EveryColourRegisterHoldsTheNearestPercentages) {
+  Screen screen;
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+    screen.pixels[i] = static_cast<std::uint8_t>(i % kScreenWidth / 40);  // 16 stripes
+  }
+  std::string data;
+  AppendSixelImage(screen, {1, 1, 0, 0, kScreenWidth, 6}, data);
+  std::array<bool, 16> defined{};
+  for (std::size_t at = data.find('#'); at != std::string::npos; at = data.find('#', at + 1)) {
+    int colour = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (std::sscanf(data.c_str() + at, "#%d;2;%d;%d;%d", &colour, &red, &green, &blue) != 4) {
+      continue;  // a register chosen to paint, not defined
+    }
+    ASSERT_TRUE(colour >= 0 && colour < 16) << colour;
+    defined[static_cast<std::size_t>(colour)] = true;
+    const std::uint32_t rgb = testing::kEgaColours[static_cast<std::size_t>(colour)];
+    const auto nearest = [](std::uint32_t channel) {
+      return static_cast<int>(std::lround(static_cast<double>(channel & 0xFF) * 100.0 / 255.0));
+    };
+    EXPECT_EQ((std::array{red, green, blue}),
+              (std::array{nearest(rgb >> 16), nearest(rgb >> 8), nearest(rgb)}))
+        << "colour " << colour;
+  }
+  EXPECT_EQ(std::count(defined.begin(), defined.end(), true), 16);
 }
 
 // Each image a sixel picture sends: the cell the cursor was moved to, and what it paints.

@@ -7,6 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
+import { chromiumSandboxFlags } from './browser.mjs';
+
 const lighthouse = createRequire(import.meta.url).resolve('lighthouse/cli/index.js');
 
 // The report (Lighthouse's JSON) of `url` in `categories`, with `preset` 'mobile' (Lighthouse's
@@ -15,7 +17,7 @@ export async function lighthouseReport(url, preset, categories) {
   const work = mkdtempSync(join(tmpdir(), 'narrowfont-lighthouse-'));
   const output = join(work, 'report.json');
   const chromeFlags = ['--headless=new', '--disable-gpu', '--no-first-run',
-                       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])];
+                       ...(await chromiumSandboxFlags())];
   try {
     await promisify(execFile)(process.execPath, [
       lighthouse, url, `--only-categories=${categories.join(',')}`, '--output=json',

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_abilities.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_picture.h"
 #include "hosts/terminal/terminal_session.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 
