@@ -8,6 +8,7 @@ import { runPage } from './page.js';
 import { loadProgramModule } from './program_module.js';
 import { createTryFont } from './try_font.js';
 
+document.documentElement.classList.add('starting');
 loadProgramModule().catch(() => {});
 
 let tryFont = null;
