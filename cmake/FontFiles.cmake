@@ -1,6 +1,7 @@
 # The font as files to install: `make fonts` (the target `fonts`) fills build/fonts/.
-# The program writes the formats that are its own (BDF, PSF, the C header, the specimen); the
-# field's own tools derive the rest: bdftopcf the PCF, fontTools the TTF, OTB and WOFF2.
+# The program writes the formats that are its own (BDF, PSF, the Windows FON, the C header, the
+# specimen); the field's own tools derive the rest: bdftopcf the PCF, fontTools the TTF, OTB and
+# WOFF2.
 if(NOT TARGET narrowfont)
   return()
 endif()
@@ -47,6 +48,7 @@ set(NARROWFONT_FONT_FILES ON)
 set(NARROWFONT_FONT_FILE_NAMES
   narrowfont.bdf
   narrowfont.psf.gz
+  narrowfont.fon
   narrowfont.h
   narrowfont-specimen.png
   narrowfont.pcf.gz
@@ -63,6 +65,7 @@ list(TRANSFORM NARROWFONT_FONT_FILE_NAMES PREPEND ${NARROWFONT_FONT_DIR}/ OUTPUT
 set(narrowfont_font_file_uses
   "narrowfont.bdf=BDF 2.1 bitmap font: X11 applications, xterm, bitmap font editors"
   "narrowfont.psf.gz=console font for the Linux text console (setfont narrowfont.psf.gz)"
+  "narrowfont.fon=Windows bitmap font at 8 and 16 px, pixel-exact in GDI applications: on Windows, right-click it and choose Install"
   "narrowfont.h=C header of the glyph columns, for microcontrollers and small displays"
   "narrowfont-specimen.png=PNG sheet of all 224 glyphs with their codes"
   "narrowfont.pcf.gz=PCF bitmap font for the X server's font path"
@@ -91,7 +94,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/font-files.txt "${narrowfont_font_list}")
 
 # What the program writes. It writes each file whole or not at all; --force replaces the files
 # of the build before.
-foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "header;narrowfont.h"
+foreach(format_and_name IN ITEMS "bdf;narrowfont.bdf" "fon;narrowfont.fon" "header;narrowfont.h"
                                  "specimen;narrowfont-specimen.png")
   list(GET format_and_name 0 format)
   list(GET format_and_name 1 name)
@@ -152,11 +155,12 @@ endforeach()
 add_custom_command(
   OUTPUT ${NARROWFONT_FONT_DIR}/narrowfont.ttf ${NARROWFONT_FONT_DIR}/narrowfont.otb
          ${NARROWFONT_FONT_DIR}/narrowfont.woff2
-  COMMAND ${NARROWFONT_PYTHON} ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
+  COMMAND ${NARROWFONT_PYTHON} -B ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
           ${narrowfont_font_work}/narrowfont.psf --version ${PROJECT_VERSION}
           --ttf ${NARROWFONT_FONT_DIR}/narrowfont.ttf --otb ${NARROWFONT_FONT_DIR}/narrowfont.otb
           --woff2 ${NARROWFONT_FONT_DIR}/narrowfont.woff2
   DEPENDS ${narrowfont_font_work}/narrowfont.psf ${PROJECT_SOURCE_DIR}/tools/make_font_files.py
+          ${PROJECT_SOURCE_DIR}/tools/psf_font.py
   COMMENT "Building narrowfont.ttf, .otb and .woff2 with fontTools"
   VERBATIM)
 
@@ -177,10 +181,12 @@ install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.otb
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fonts/opentype/narrowfont)
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.ttf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fonts/truetype/narrowfont)
-# The web font, the BDF for font editors and the C header are files to copy into other
-# projects, not fonts for this system, so they stay out of fontconfig's directories.
+# The web font, the BDF for font editors, the Windows font and the C header are files to copy
+# into other projects or onto other systems, not fonts for this one, so they stay out of
+# fontconfig's directories (it would index the Windows font as two more narrowfont faces).
 install(FILES ${NARROWFONT_FONT_DIR}/narrowfont.woff2 ${NARROWFONT_FONT_DIR}/narrowfont.bdf
-              ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf ${NARROWFONT_FONT_DIR}/narrowfont.h
+              ${NARROWFONT_FONT_DIR}/narrowfont-8x16.bdf ${NARROWFONT_FONT_DIR}/narrowfont.fon
+              ${NARROWFONT_FONT_DIR}/narrowfont.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/narrowfont)
 install(FILES data/fontconfig/69-narrowfont-bitmap.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fontconfig/conf.avail)

@@ -58,6 +58,10 @@ add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_man_page}.gz ${narrow
 
 install(FILES ${narrowfont_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/narrowfont.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Where bash-completion looks (its pkg-config completionsdir, /usr/share/bash-completion/completions
+# in Debian), under the same prefix: it also searches /usr/local/share and ~/.local/share.
+install(FILES data/narrowfont.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME narrowfont)
 install(FILES ${narrowfont_icon_dir}/narrowfont.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size IN LISTS narrowfont_icon_sizes)

@@ -14,7 +14,8 @@ PNG and Alt+Enter toggles fullscreen.
 .
 The font comes along as files for other programs: a console font for
 setfont, an X11 font, OpenType bitmap and TrueType fonts for desktop
-applications, a WOFF2 web font and a C header for small displays.")
+applications, a WOFF2 web font, a C header for small displays and a
+bitmap font to copy onto Windows machines.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -166,8 +166,9 @@ void WriteTextAndCheck(FuzzedDataProvider& data) {
   Expect(EgaScreen.cursor_column == 1, "the cursor not at column 1 after text");
 }
 
+using Renderer = void (*)(std::int16_t code, std::int16_t row, std::int16_t position);
+
 // Renders one glyph with the given renderer; a code without a glyph must draw nothing at all.
-template <typename Renderer>
 void DrawGlyphAndCheck(FuzzedDataProvider& data, Renderer renderer, bool by_lines) {
   const std::int16_t code = Any16(data, 0, 260);
   const std::int16_t row = Any16(data, -4, 50);
@@ -321,14 +322,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     ++call_number;
     before = EgaScreen.pixels;
     expected = before;
-    EgaScreen.changed = false;
+    EgaScreen.changed = {};
     RunOneCall(data, current_call);
-    bool any_changed = false;
-    ForEachChangedPixel([&any_changed](int, int, int now) {
-      any_changed = true;
+    const Box box = EgaScreen.changed;
+    ForEachChangedPixel([&box](int x, int y, int now) {
       Expect(now < 16, "a pixel outside the colours 0..15");
+      Expect(x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height,
+             "a pixel changed outside the box the screen recorded");
     });
-    Expect(!any_changed || EgaScreen.changed, "pixels changed without the screen saying so");
   }
   Expect(FontBuffer == loaded_font, "the font buffer was written");
   return 0;

@@ -13,7 +13,7 @@ packages_of() {
     build)   echo "cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libwayland-dev libx11-dev" ;;
     # The suites and the clients the end-to-end tests drive the program with. Debian's GoogleTest
     # CMake package names gmock's files too, so both are needed to find it.
-    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston" ;;
+    test)    echo "libgtest-dev libgmock-dev libx11-dev libxtst-dev xvfb xauth xdotool x11-utils openbox faketime tzdata valgrind weston acl" ;;
     # The terminals and multiplexers the terminal tests run the program in, xterm's 6x13 font,
     # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
     # one is installed: installing it would start a login service).
@@ -27,9 +27,11 @@ packages_of() {
     # Making the font files (bdftopcf, fontTools with WOFF2) and reading them back as their
     # users' programs do (FreeType, fontconfig, kbd).
     fonts)   echo "xfonts-utils python3 python3-fonttools python3-brotli gzip libfreetype-dev fontconfig kbd" ;;
-    # The font files' further readers: the browsers' font checker, Pango, and a Linux console in
-    # a virtual machine (QEMU, busybox for its initramfs; the kernel comes from Debian's archive).
-    fonts-test) echo "opentype-sanitizer pango1.0-tools qemu-system-x86 busybox-static" ;;
+    # The font files' further readers: the browsers' font checker, Pango, a Linux console in a
+    # virtual machine (QEMU, busybox for its initramfs; the kernel comes from Debian's archive),
+    # and Windows' text drawing in Wine (64-bit alone, so no i386 architecture) with a test
+    # program cross-compiled by mingw-w64.
+    fonts-test) echo "opentype-sanitizer pango1.0-tools qemu-system-x86 busybox-static wine64 gcc-mingw-w64-x86-64" ;;
     # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
     # page's library (a node that brought its own npm needs no Debian one).
     web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;

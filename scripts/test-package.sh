@@ -124,6 +124,7 @@ done
 expected_files=(
   ./usr/bin/narrowfont
   ./usr/share/applications/narrowfont.desktop
+  ./usr/share/bash-completion/completions/narrowfont
   ./usr/share/doc/narrowfont/LICENSE
   ./usr/share/doc/narrowfont/changelog.gz
   ./usr/share/doc/narrowfont/copyright
@@ -145,6 +146,7 @@ expected_files=(
   ./usr/share/fontconfig/conf.avail/69-narrowfont-bitmap.conf
   ./usr/share/narrowfont/narrowfont.bdf
   ./usr/share/narrowfont/narrowfont-8x16.bdf
+  ./usr/share/narrowfont/narrowfont.fon
   ./usr/share/narrowfont/narrowfont.h
   ./usr/share/narrowfont/narrowfont.woff2
   ./usr/share/lintian/overrides/narrowfont
@@ -206,7 +208,7 @@ svg=$root/usr/share/icons/hicolor/scalable/apps/narrowfont.svg
 # Each font file the package carries is the one the build made.
 while read -r path; do
   cmp -s "$build/fonts/$(basename "$path")" "$root/$path" || fail "installed $path differs from $build/fonts"
-done < <(grep -E '/narrowfont(-8x16)?\.(psf\.gz|pcf\.gz|bdf|otb|ttf|woff2|h)$' <<<"$expected")
+done < <(grep -E '/narrowfont(-8x16)?\.(psf\.gz|pcf\.gz|bdf|otb|ttf|woff2|fon|h)$' <<<"$expected")
 for document in README.md LICENSE "${readme_links[@]}"; do
   cmp -s "$document" "$root/usr/share/doc/narrowfont/$document" || fail "installed $document differs"
 done
@@ -329,6 +331,9 @@ in_jail apt-get install -y -qq fontconfig kbd >>"$work/apt.log" 2>&1 || fail "ap
 families=$(in_jail fc-list : family file)
 grep -q '/usr/share/fonts/truetype/narrowfont/narrowfont.ttf: narrowfont$' <<<"$families" ||
   fail "fontconfig does not list the family narrowfont: $families"
+# The Windows font lies beside the files to copy, where fontconfig does not make two more
+# narrowfont faces of it.
+! grep -q 'narrowfont\.fon' <<<"$families" || fail "fontconfig lists the Windows font: $families"
 for x11_font in 'narrowfont.pcf.gz -narrowfont-narrowfont-medium-r-normal--8-80-75-75-c-40-iso10646-1' \
                 'narrowfont-8x16.pcf.gz -narrowfont-narrowfont-medium-r-normal--16-160-75-75-c-80-iso10646-1'; do
   grep -qxF "$x11_font" "$jail/usr/share/fonts/X11/misc/fonts.dir" || fail "fonts.dir does not list ${x11_font%% *}"

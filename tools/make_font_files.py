@@ -15,7 +15,6 @@ Each output goes to a temporary name beside it and is renamed into place when co
 
 import argparse
 import os
-import struct
 import sys
 import tempfile
 
@@ -30,6 +29,8 @@ from fontTools.misc import sstruct
 from fontTools.ttLib.tables.O_S_2f_2 import Panose, panoseFormat
 from fontTools.ttLib.tables.E_B_L_C_ import SbitLineMetrics, Strike, eblc_index_sub_table_1
 
+from psf_font import PsfFont
+
 FAMILY = "narrowfont"
 COPYRIGHT = "Copyright (c) 2026 The narrowfont developers"
 LICENCE = "MIT License"
@@ -41,11 +42,6 @@ UNITS_PER_EM = 1024
 PIXEL = UNITS_PER_EM // PIXEL_SIZE
 # The OTB's strikes: 8, 16, 24 and 32 px.
 STRIKE_SCALES = (1, 2, 3, 4)
-
-PSF2_MAGIC = 0x864AB572
-PSF2_HAS_UNICODE_TABLE = 0x01
-PSF2_SEPARATOR = 0xFF
-PSF2_SEQUENCE_START = 0xFE
 
 
 class Glyph:
@@ -60,28 +56,15 @@ class Glyph:
 
 def read_psf(path):
     """The glyphs that claim characters, in slot order."""
-    with open(path, "rb") as source:
-        data = source.read()
-    magic, version, header_size, flags, length, char_size, height, width = struct.unpack_from(
-        "<8I", data)
-    if magic != PSF2_MAGIC or not flags & PSF2_HAS_UNICODE_TABLE:
-        sys.exit(f"{path}: not a PSF2 font with a Unicode table")
-    if (width, height, char_size) != (WIDTH, HEIGHT, HEIGHT):
-        sys.exit(f"{path}: a {width}x{height} font, not {WIDTH}x{HEIGHT}")
-    table = data[header_size + length * char_size:]
-    entries = table.split(bytes([PSF2_SEPARATOR]))[:length]
-    if len(entries) != length:
-        sys.exit(f"{path}: the Unicode table ends early")
+    font = PsfFont(path)
+    if (font.width, font.height) != (WIDTH, HEIGHT):
+        sys.exit(f"{path}: a {font.width}x{font.height} font, not {WIDTH}x{HEIGHT}")
     glyphs = []
-    for slot, entry in enumerate(entries):
-        if PSF2_SEQUENCE_START in entry:
+    for slot, (rows, characters) in enumerate(zip(font.glyphs, font.characters)):
+        if font.sequences[slot]:
             sys.exit(f"{path}: slot {slot} maps a character sequence, which this font has none of")
-        characters = [ord(c) for c in entry.decode("utf-8")]
-        if not characters:
-            continue
-        start = header_size + slot * char_size
-        rows = list(data[start:start + char_size])
-        glyphs.append(Glyph(glyph_name(characters[0]), rows, characters))
+        if characters:
+            glyphs.append(Glyph(glyph_name(characters[0]), list(rows), characters))
     return glyphs
 
 

@@ -16,10 +16,10 @@ and it rewrites src/platform/screen/text_font.cpp and prints where every code ca
 """
 
 import argparse
-import gzip
 import os
-import struct
 import sys
+
+from psf_font import PsfFont
 
 WIDTH = 8
 HEIGHT = 14
@@ -219,72 +219,17 @@ def parse_bitmap(rows):
     return [sum(1 << (7 - x) for x, ch in enumerate(row) if ch == "#") for row in rows]
 
 
-class Psf:
-    """A PSF (version 1 or 2) console font with its Unicode table."""
+class Psf(PsfFont):
+    """A console font whose glyphs are looked up by code page 437 code."""
 
     def __init__(self, path):
-        self.name = os.path.basename(path)
-        with open(path, "rb") as f:
-            data = f.read()
-        if data[:2] == b"\x1f\x8b":
-            data = gzip.decompress(data)
-        if data[:2] == b"\x36\x04":
-            self._read_v1(data)
-        elif data[:4] == b"\x72\xb5\x4a\x86":
-            self._read_v2(data)
-        else:
-            sys.exit(f"{path}: not a PSF font")
+        super().__init__(path)
         if self.width != WIDTH:
             sys.exit(f"{path}: glyphs are {self.width} pixels wide, not {WIDTH}")
-        # Each glyph's single code points in table order; the first one is what the glyph is
-        # drawn as, the rest are stand-ins the font offers for characters it has no glyph for.
-        self.code_points = []
         self.glyph_of = {}
-        for index, points in enumerate(self._entries):
-            self.code_points.append(points)
+        for index, points in enumerate(self.characters):
             for point in points:
                 self.glyph_of.setdefault(point, index)
-
-    def _read_v1(self, data):
-        mode, self.height = data[2], data[3]
-        self.width = 8
-        count = 512 if mode & 0x01 else 256
-        self.glyphs = [data[4 + i * self.height:4 + (i + 1) * self.height] for i in range(count)]
-        if not mode & 0x06:
-            sys.exit(f"{self.name}: has no Unicode table")
-        position = 4 + count * self.height
-        self._entries = []
-        for _ in range(count):
-            points, in_sequence = [], False
-            while True:
-                (value,) = struct.unpack_from("<H", data, position)
-                position += 2
-                if value == 0xFFFF:
-                    break
-                if value == 0xFFFE:  # combining sequences follow; not used here
-                    in_sequence = True
-                elif not in_sequence:
-                    points.append(value)
-            self._entries.append(points)
-
-    def _read_v2(self, data):
-        (_, _, header_size, flags, count, glyph_size, self.height,
-         self.width) = struct.unpack_from("<8I", data, 0)
-        if not flags & 0x01:
-            sys.exit(f"{self.name}: has no Unicode table")
-        stride = (self.width + 7) // 8
-        self.glyphs = []
-        for i in range(count):
-            glyph = data[header_size + i * glyph_size:header_size + (i + 1) * glyph_size]
-            self.glyphs.append(bytes(glyph[row * stride] for row in range(self.height)))
-        position = header_size + count * glyph_size
-        self._entries = []
-        for _ in range(count):
-            end = data.index(b"\xff", position)
-            entry = data[position:end]
-            position = end + 1
-            singles = entry.split(b"\xfe")[0]  # sequences after 0xFE are not used here
-            self._entries.append([ord(ch) for ch in singles.decode("utf-8")])
 
     def find(self, code):
         """The glyph (rows as a list) this font draws for CP437 code, or None.
@@ -297,7 +242,7 @@ class Psf:
         index = self.glyph_of.get(point)
         if index is None:
             return None
-        drawn_as = self.code_points[index][0]
+        drawn_as = self.characters[index][0]
         if drawn_as != point and drawn_as in CP437:
             return None
         glyph = list(self.glyphs[index])

@@ -1,10 +1,16 @@
 #include "demo/command_line.h"
 
+#include <getopt.h>
+
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "demo/usage_text.h"
+#include "hosts/files/shell_quoted.h"
 
 #ifndef NARROWFONT_VERSION
 #error "NARROWFONT_VERSION must be defined by the build (the CMake project version)"
@@ -13,71 +19,23 @@
 namespace narrowfont {
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
-    "       narrowfont --screenshot FILE\n"
-    "       narrowfont --render TEXT FILE [--pitch N] [--ink C] [--paper C]\n"
-    "       narrowfont --render-file TEXTFILE FILE [--pitch N] [--ink C] [--paper C]\n"
-    "       narrowfont --help | --version\n"
-    "       narrowfont --export FORMAT FILE [--force]\n"
-    "\n"
-    "Shows a narrow 4x8 bitmap font on an emulated EGA screen (640x350, 16 colours) in a\n"
-    "window: a chart of its 224 glyphs, samples at three character pitches and a running\n"
-    "clock. Without options it runs until a key is pressed. Where no window can be opened\n"
-    "and the output is a terminal, it shows the screen in the terminal.\n"
-    "\n"
-    "Keys in the window (in a terminal every key ends the program):\n"
-    "  PrintScreen   save the screen as narrowfont_NNNN.png in the current directory.\n"
-    "                Most desktops keep PrintScreen (some Alt+PrintScreen too) for their\n"
-    "                own screenshot tool; Shift+PrintScreen and Ctrl+PrintScreen do the\n"
-    "                same here and usually get through\n"
-    "  Alt+Enter     switch between window and fullscreen\n"
-    "  any other key end the program\n"
-    "\n"
-    "Options:\n"
-    "  --fullscreen       start in fullscreen (Alt+Enter gives the window back)\n"
-    "  --scale N          start with a window of N times 640x480 pixels, N from 1 to 16;\n"
-    "                     without it, the largest such window that fits the desktop\n"
-    "  --integer-scale    draw each EGA pixel as a block of whole screen pixels, the\n"
-    "                     largest blocks that fit, as near to 4:3 as whole numbers allow,\n"
-    "                     with black bars round the picture; without it the picture fills\n"
-    "                     the 4:3 box exactly, each pixel's edge softened by at most one\n"
-    "                     screen pixel\n"
-    "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
-    "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
-    "                     replaces an existing file; FILE - is standard output\n"
-    "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
-    "                     the terminal has them, else coloured block characters\n"
-    "  --busy             poll the keyboard without pause, as the loop is written, instead\n"
-    "                     of giving the CPU back while waiting for a key\n"
-    "  -h, --help         print this text and exit\n"
-    "  -V, --version      print the version and exit\n"
-    "  --export FORMAT FILE [--force]\n"
-    "                     write the font to FILE and exit; FILE - is standard output. An\n"
-    "                     existing file is kept unless --force asks to replace it, which\n"
-    "                     keeps its mode, owner, group and hard links. FORMAT is one of\n"
-    "                       bdf       BDF 2.1 bitmap font (X11, xterm, font editors)\n"
-    "                       psf       PSF2 console font with a Unicode table (setfont)\n"
-    "                       header    C header for microcontrollers and small displays\n"
-    "                       specimen  PNG sheet of all 224 glyphs with their codes\n"
-    "                     'make fonts' also builds PCF, OTB, TTF and WOFF2 from them.\n"
-    "  --render TEXT FILE\n"
-    "                     write TEXT in the font to FILE as a PNG (EGA colours) and exit:\n"
-    "                     line r at y 8r, glyph k at x = pitch * k, as wide as the longest\n"
-    "                     line needs (at most 640 pixels, 43 lines); a character the font\n"
-    "                     lacks shows as '?'. Needs no display, never replaces an existing\n"
-    "                     file; FILE - writes to standard output\n"
-    "  --render-file TEXTFILE FILE\n"
-    "                     the same for the lines of a UTF-8 text file\n"
-    "  --pitch N          with --render: pixels from one glyph to the next, 4 to 16\n"
-    "                     (default 4)\n"
-    "  --ink C            with --render: the colour of the glyphs, 0 to 15 (default 15)\n"
-    "  --paper C          with --render: the colour around them, 0 to 15 (default 0)\n";
-
-CommandLineOutcome Fail(std::string line) {
+// Every refusal is one line, so a script's log shows the whole complaint; the argument it names
+// comes first, quoted as a shell would need it.
+CommandLineOutcome Refuse(std::string complaint) {
   CommandLineOutcome outcome;
   outcome.action = StartAction::kExit;
-  outcome.error = std::move(line);
+  outcome.error = MessageLine(complaint + " (try 'narrowfont --help')");
+  outcome.exit_status = kUsageErrorStatus;
+  return outcome;
+}
+
+// A value outside its range names the range instead of pointing at --help.
+CommandLineOutcome RefuseValue(std::string_view what, std::string_view value,
+                               std::string_view range) {
+  CommandLineOutcome outcome;
+  outcome.action = StartAction::kExit;
+  outcome.error = MessageLine("invalid " + std::string(what) + " " + ShellQuoted(value) + " (" +
+                              std::string(range) + ")");
   outcome.exit_status = kUsageErrorStatus;
   return outcome;
 }
@@ -87,16 +45,6 @@ CommandLineOutcome Answer(std::string_view text) {
   outcome.action = StartAction::kExit;
   outcome.output = text;
   return outcome;
-}
-
-// One line, so a script's log shows the whole complaint; it names the argument as given.
-CommandLineOutcome Refuse(std::string_view complaint, std::string_view argument) {
-  std::string line = "narrowfont: ";
-  line += complaint;
-  line += " '";
-  line += argument;
-  line += "' (try 'narrowfont --help')\n";
-  return Fail(std::move(line));
 }
 
 // A whole number from `low` to `high` written in plain decimal digits.
@@ -111,133 +59,310 @@ std::optional<int> NumberIn(std::string_view text, int low, int high) {
 
 constexpr int kLastColour = 15;
 
+// What a run does; each option has a meaning in some of them only.
+enum Mode : unsigned {
+  kDemonstration = 1U << 0,
+  kInTerminal = 1U << 1,  // the demonstration with --terminal
+  kScreenshot = 1U << 2,
+  kExport = 1U << 3,
+  kRender = 1U << 4,
+  kRenderFile = 1U << 5,
+  kHelp = 1U << 6,
+  kVersion = 1U << 7,
+};
+
+enum Code : int {
+  kHelpCode = 'h',
+  kVersionCode = 'V',
+  kFullscreenCode = 256,
+  kScaleCode,
+  kIntegerScaleCode,
+  kTerminalCode,
+  kBusyCode,
+  kScreenshotCode,
+  kExportCode,
+  kForceCode,
+  kRenderCode,
+  kRenderFileCode,
+  kPitchCode,
+  kInkCode,
+  kPaperCode,
+};
+
+struct OptionRule {
+  int code;
+  const char* name;
+  int argument;      // getopt's no_argument or required_argument
+  unsigned meaning;  // the modes it means something in
+  unsigned mode;     // the mode it chooses, 0 for none
+};
+
+constexpr unsigned kWindow = kDemonstration;
+constexpr unsigned kAnyDemonstration = kDemonstration | kInTerminal;
+constexpr unsigned kAnyRender = kRender | kRenderFile;
+
+constexpr OptionRule kRules[] = {
+    {kHelpCode, "help", no_argument, kHelp, kHelp},
+    {kVersionCode, "version", no_argument, kVersion, kVersion},
+    {kFullscreenCode, "fullscreen", no_argument, kWindow, 0},
+    {kScaleCode, "scale", required_argument, kWindow, 0},
+    {kIntegerScaleCode, "integer-scale", no_argument, kWindow, 0},
+    {kTerminalCode, "terminal", no_argument, kAnyDemonstration, kInTerminal},
+    {kBusyCode, "busy", no_argument, kAnyDemonstration, 0},
+    {kScreenshotCode, "screenshot", required_argument, kScreenshot, kScreenshot},
+    {kExportCode, "export", required_argument, kExport, kExport},
+    {kForceCode, "force", no_argument, kExport, 0},
+    {kRenderCode, "render", required_argument, kRender, kRender},
+    {kRenderFileCode, "render-file", required_argument, kRenderFile, kRenderFile},
+    {kPitchCode, "pitch", required_argument, kAnyRender, 0},
+    {kInkCode, "ink", required_argument, kAnyRender, 0},
+    {kPaperCode, "paper", required_argument, kAnyRender, 0},
+};
+
+const OptionRule& RuleOf(int code) {
+  for (const OptionRule& rule : kRules) {
+    if (rule.code == code) return rule;
+  }
+  return kRules[0];
+}
+
+std::string LongName(const OptionRule& rule) { return "--" + std::string(rule.name); }
+
+// What getopt_long reads: the rules, and a last entry of zeros.
+std::vector<option> LongOptions() {
+  std::vector<option> options;
+  for (const OptionRule& rule : kRules)
+    options.push_back({rule.name, rule.argument, nullptr, rule.code});
+  options.push_back({nullptr, 0, nullptr, 0});
+  return options;
+}
+
+// The options a mode is chosen by, as the user reads them in a complaint.
+std::string ModeOptions(unsigned modes) {
+  std::string names;
+  for (const OptionRule& rule : kRules) {
+    if ((rule.mode & modes) == 0 || rule.mode == kInTerminal) continue;
+    if (!names.empty()) names += " or ";
+    names += LongName(rule);
+  }
+  return names;
+}
+
+// The option as it was written, name and value, for the refusals that name it.
+struct GivenOption {
+  const OptionRule* rule;
+  std::string value;
+};
+
+CommandLineOutcome RefuseMissingValue(const OptionRule& rule) {
+  switch (rule.code) {
+    case kExportCode:
+      return Refuse("--export needs a FORMAT and a FILE");
+    case kRenderCode:
+      return Refuse("--render needs a TEXT and a FILE");
+    case kRenderFileCode:
+      return Refuse("--render-file needs a TEXTFILE and a FILE");
+    case kScreenshotCode:
+      return Refuse("--screenshot needs a FILE");
+    default:
+      return Refuse("option " + ShellQuoted(LongName(rule)) + " needs a value");
+  }
+}
+
+// Checks a value as it is read, so that the first wrong one is the one told.
+std::optional<CommandLineOutcome> Take(const OptionRule& rule, std::string_view value,
+                                       CommandLineOutcome& run) {
+  RunSettings& settings = run.settings;
+  SampleStyle& style = run.sample.style;
+  switch (rule.code) {
+    case kFullscreenCode:
+      settings.fullscreen = true;
+      break;
+    case kIntegerScaleCode:
+      settings.integer_scale = true;
+      break;
+    case kTerminalCode:
+      settings.terminal = true;
+      break;
+    case kBusyCode:
+      settings.busy = true;
+      break;
+    case kForceCode:
+      run.export_force = true;
+      break;
+    case kScaleCode: {
+      const auto factor = NumberIn(value, 1, kLargestScale);
+      if (!factor) return RefuseValue("scale", value, "1 to 16");
+      settings.scale = *factor;
+      break;
+    }
+    case kScreenshotCode:
+      if (value.empty()) return RefuseMissingValue(rule);
+      settings.screenshot = value;
+      break;
+    case kExportCode:
+      run.export_format = value;
+      break;
+    case kRenderCode:
+    case kRenderFileCode:
+      if (value.empty()) {
+        return Refuse(rule.code == kRenderCode ? "--render needs a text to draw"
+                                               : "--render-file needs the name of a text file");
+      }
+      run.sample.text = value;
+      run.sample.text_is_a_file = rule.code == kRenderFileCode;
+      break;
+    case kPitchCode: {
+      const auto pitch = NumberIn(value, kSmallestSamplePitch, kLargestSamplePitch);
+      if (!pitch) return RefuseValue("pitch", value, "4 to 16");
+      style.pitch = *pitch;
+      break;
+    }
+    case kInkCode:
+    case kPaperCode: {
+      const auto colour = NumberIn(value, 0, kLastColour);
+      if (!colour) {
+        return RefuseValue(rule.code == kInkCode ? "ink colour" : "paper colour", value, "0 to 15");
+      }
+      (rule.code == kInkCode ? style.ink : style.paper) = *colour;
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The whole name as written: getopt_long also takes an unambiguous beginning, which would stop
+// meaning the same option the day another option shares it.
+bool WrittenInFull(std::string_view element, const OptionRule& rule) {
+  if (!element.starts_with("--")) return true;  // -h, -V
+  element.remove_prefix(2);
+  return element.substr(0, element.find('=')) == rule.name;
+}
+
+// The complaint for what getopt_long could not read.
+CommandLineOutcome RefuseUnreadable(int code, std::string_view element) {
+  if (element.starts_with("--")) {
+    const std::size_t equals = element.find('=');
+    if (code == '?' && optopt != 0 && equals != std::string_view::npos) {
+      return Refuse("option " + ShellQuoted(element.substr(0, equals)) + " takes no value");
+    }
+    if (code == ':') return RefuseMissingValue(RuleOf(optopt));
+    return Refuse("unrecognized option " + ShellQuoted(element));
+  }
+  const std::string short_option = {'-', static_cast<char>(optopt)};
+  return Refuse("unrecognized option " + ShellQuoted(short_option));
+}
+
+// The rules that make a command line mean one thing: one mode, every option meaningful in it,
+// one FILE where the mode writes one.
+CommandLineOutcome Judge(CommandLineOutcome run, const std::vector<GivenOption>& given,
+                         const std::vector<std::string>& operands) {
+  const GivenOption* chosen = nullptr;
+  unsigned mode = kDemonstration;
+  for (const GivenOption& option : given) {
+    const unsigned its_mode = option.rule->mode;
+    if (its_mode == 0) continue;
+    if (its_mode == kInTerminal) {
+      if (mode == kDemonstration) mode = kInTerminal;
+      continue;
+    }
+    // --screenshot may be given again, the last one counting, as any value may.
+    if (chosen != nullptr && !(its_mode == kScreenshot && mode == kScreenshot)) {
+      if (chosen->rule == option.rule) return Refuse(LongName(*option.rule) + " given twice");
+      return Refuse(LongName(*chosen->rule) + " and " + LongName(*option.rule) +
+                    " do not go together");
+    }
+    chosen = &option;
+    mode = its_mode;
+  }
+  const bool alone = mode == kHelp || mode == kVersion;
+  if (alone && (given.size() > 1 || !operands.empty())) {
+    const std::string other =
+        given.size() > 1 ? LongName(*(given[0].rule == chosen->rule ? given[1] : given[0]).rule)
+                         : operands.front();
+    return Refuse(LongName(*chosen->rule) + " stands alone, not with " + ShellQuoted(other));
+  }
+  if (mode == kHelp) return Answer(UsageText());
+  if (mode == kVersion) return Answer("narrowfont " NARROWFONT_VERSION "\n");
+
+  for (const GivenOption& option : given) {
+    const OptionRule& rule = *option.rule;
+    if ((rule.meaning & mode) != 0) continue;
+    if (rule.code == kForceCode) {
+      return Refuse(
+          "--force goes with --export only; --screenshot and --render never replace "
+          "a file");
+    }
+    if (mode == kDemonstration) {
+      return Refuse(LongName(rule) + " goes with " + ModeOptions(rule.meaning) + " only");
+    }
+    const std::string mode_option = mode == kInTerminal ? "--terminal" : LongName(*chosen->rule);
+    return Refuse(LongName(rule) + " means nothing with " + mode_option);
+  }
+
+  const bool writes_file = (mode & (kExport | kAnyRender)) != 0;
+  const std::size_t files = writes_file ? 1 : 0;
+  if (operands.size() > files) return Refuse("extra operand " + ShellQuoted(operands[files]));
+  if (!writes_file) return run;
+  if (operands.empty()) return RefuseMissingValue(*chosen->rule);
+  if (operands.front().empty()) {
+    return Refuse(LongName(*chosen->rule) + " needs a FILE, not an empty name");
+  }
+  if (mode == kExport) {
+    run.action = StartAction::kExportFont;
+    run.export_path = operands.front();
+  } else {
+    run.action = StartAction::kRenderSample;
+    run.sample.path = operands.front();
+  }
+  return run;
+}
+
 }  // namespace
 
 CommandLineOutcome ReadCommandLine(int argc, const char* const* argv) {
   if (argc <= 1) return {};
-  const std::string_view first = argv[1];
-  // The answers in text stand alone.
-  const bool help = first == "--help" || first == "-h";
-  const bool version = first == "--version" || first == "-V";
-  if ((help || version) && argc > 2) return Refuse("unexpected argument", argv[2]);
-  if (help) return Answer(kUsage);
-  if (version) return Answer("narrowfont " NARROWFONT_VERSION "\n");
-  // --force may come first or last; it goes with --export alone.
-  const bool force_first =
-      first == "--force" && argc > 2 && std::string_view(argv[2]) == "--export";
-  if (first == "--export" || force_first) {
-    std::vector<std::string_view> rest(argv + (force_first ? 3 : 2), argv + argc);
-    const bool force_last = !force_first && rest.size() == 3 && rest[2] == "--force";
-    if (force_last) rest.pop_back();
-    if (rest.size() < 2) {
-      return Fail("narrowfont: --export needs a FORMAT and a FILE (try 'narrowfont --help')\n");
-    }
-    if (rest.size() > 2) return Refuse("unexpected argument", rest[2]);
-    CommandLineOutcome outcome;
-    outcome.action = StartAction::kExportFont;
-    outcome.export_format = rest[0];
-    outcome.export_path = rest[1];
-    outcome.export_force = force_first || force_last;
-    return outcome;
-  }
-
+  // getopt_long reorders the list it reads, never the texts: a copy of the list does.
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(const_cast<char*>(argv[i]));
+  arguments.push_back(nullptr);
+  const std::vector<option> long_options = LongOptions();
+  // '-': operands come back in their place, so the order holds even under POSIXLY_CORRECT;
+  // ':': a missing value is told apart from an unknown option. opterr 0: the complaints are ours.
+  optind = 0;  // glibc's way to start afresh
+  opterr = 0;
   CommandLineOutcome run;
-  RunSettings& settings = run.settings;
-  SampleRequest& sample = run.sample;
-  std::string_view render_option;  // --render or --render-file, when given
-  std::string_view style_option;   // the first of --pitch, --ink and --paper given
-  std::string_view demo_option;    // the first option of the demonstration's run given
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    // An option's value is the next argument, or follows an equals sign in the same one.
-    std::string_view name = argument;
-    std::optional<std::string_view> attached;
-    if (const std::size_t equals = argument.find('=');
-        argument.starts_with("--") && equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      attached = argument.substr(equals + 1);
+  std::vector<GivenOption> given;
+  std::vector<std::string> operands;
+  for (;;) {
+    int index = -1;
+    // The element this call reads: operands come back one by one and a bundle of short options
+    // stays at its place until its end, so it is the one optind names now.
+    const std::string_view element =
+        arguments[static_cast<std::size_t>(std::max(optind, 1))] != nullptr
+            ? arguments[static_cast<std::size_t>(std::max(optind, 1))]
+            : "";
+    const int code = getopt_long(argc, arguments.data(), "-:hV", long_options.data(), &index);
+    if (code == -1) break;
+    if (code == 1) {
+      operands.emplace_back(optarg);
+      continue;
     }
-    // A value may not look like the next option: "--scale --fullscreen" lacks the factor.
-    const auto value = [&]() -> std::optional<std::string_view> {
-      if (attached) return attached;
-      if (i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("--")) return argv[++i];
-      return std::nullopt;
-    };
-    const bool flag = name == "--busy" || name == "--fullscreen" || name == "--integer-scale" ||
-                      name == "--terminal";
-    if (flag && attached) return Refuse("option takes no value", argument);
-    if (flag || name == "--scale" || name == "--screenshot") {
-      if (demo_option.empty()) demo_option = name;
-    }
-
-    if (name == "--busy") {
-      settings.busy = true;
-    } else if (name == "--terminal") {
-      settings.terminal = true;
-    } else if (name == "--fullscreen") {
-      settings.fullscreen = true;
-    } else if (name == "--integer-scale") {
-      settings.integer_scale = true;
-    } else if (name == "--scale") {
-      const auto given = value();
-      if (!given) return Refuse("missing the factor after", name);
-      const auto factor = NumberIn(*given, 1, kLargestScale);
-      if (!factor) return Refuse("not a scale from 1 to 16", *given);
-      settings.scale = *factor;
-    } else if (name == "--screenshot") {
-      const auto given = value();
-      if (!given || given->empty()) return Refuse("missing the file name after", name);
-      settings.screenshot = std::string(*given);
-    } else if (name == "--force") {
-      return Fail(
-          "narrowfont: --force goes with --export only; --screenshot and --render never replace "
-          "a file (try 'narrowfont --help')\n");
-    } else if (argument == "--render" || argument == "--render-file") {
-      // Taken as they stand: a text may well begin with a dash.
-      if (!render_option.empty()) return Refuse("unexpected argument", argument);
-      if (i + 2 >= argc) {
-        return Fail("narrowfont: " + std::string(argument) + " needs a " +
-                    (argument == "--render" ? "TEXT" : "TEXTFILE") +
-                    " and a FILE (try 'narrowfont --help')\n");
+    if (code == '?' || code == ':') return RefuseUnreadable(code, element);
+    const OptionRule& rule = RuleOf(code);
+    if (index >= 0) {
+      if (!WrittenInFull(element, rule)) {
+        return Refuse("unrecognized option " + ShellQuoted(element.substr(0, element.find('='))));
       }
-      render_option = argument;
-      sample.text_is_a_file = argument == "--render-file";
-      sample.text = argv[++i];
-      sample.path = argv[++i];
-      if (sample.text.empty()) {
-        return Fail(sample.text_is_a_file
-                        ? "narrowfont: --render-file needs the name of a text file\n"
-                        : "narrowfont: --render needs a text to draw\n");
-      }
-      if (sample.path.empty()) return Refuse("missing the file name after", argument);
-    } else if (name == "--pitch" || name == "--ink" || name == "--paper") {
-      const auto given = value();
-      if (!given) return Refuse("missing the number after", name);
-      if (style_option.empty()) style_option = name;
-      const bool pitch = name == "--pitch";
-      const auto number = pitch ? NumberIn(*given, kSmallestSamplePitch, kLargestSamplePitch)
-                                : NumberIn(*given, 0, kLastColour);
-      if (!number)
-        return Refuse(pitch ? "not a pitch from 4 to 16" : "not a colour from 0 to 15", *given);
-      (pitch             ? sample.style.pitch
-       : name == "--ink" ? sample.style.ink
-                         : sample.style.paper) = *number;
-    } else if (argument.starts_with('-')) {
-      return Refuse("unknown option", argument);
-    } else {
-      // The program reads no files, so a word that is no option is as wrong as an unknown one.
-      return Refuse("unexpected argument", argument);
     }
+    const std::string_view value = optarg != nullptr ? optarg : "";
+    if (auto refusal = Take(rule, value, run)) return std::move(*refusal);
+    given.push_back({&rule, std::string(value)});
   }
-  if (!render_option.empty()) {
-    if (!demo_option.empty()) {
-      return Refuse("not an option of " + std::string(render_option), demo_option);
-    }
-    run.action = StartAction::kRenderSample;
-  } else if (!style_option.empty()) {
-    return Refuse("option only goes with --render or --render-file", style_option);
-  }
-  return run;
+  for (int i = optind; i < argc; ++i) operands.emplace_back(arguments[static_cast<std::size_t>(i)]);
+  return Judge(std::move(run), given, operands);
 }
 
 }  // namespace narrowfont

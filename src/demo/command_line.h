@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/exit_status.h"
 #include "render/font_sample.h"
 
 namespace narrowfont {
@@ -50,11 +51,6 @@ struct CommandLineOutcome {
   // For kRenderSample.
   SampleRequest sample;
 };
-
-// The exit status for a command line the program does not understand, as most tools use.
-inline constexpr int kUsageErrorStatus = 2;
-// The exit status for a run that failed otherwise: no display, a file it could not read or write.
-inline constexpr int kFailureStatus = 1;
 
 // The start sizes --scale accepts, in multiples of 640x480.
 inline constexpr int kLargestScale = 16;

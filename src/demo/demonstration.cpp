@@ -110,8 +110,9 @@ void DrawClock(const std::string& time_text) {
   DrawText(clock_text, kClockRow, kClockStart);
 }
 
-// A busy poll by design: every pass redraws the ten cells, which leaves an unchanged time's
-// pixels as they are, so only a new second changes the picture.
+// Every pass redraws the ten cells, which leaves an unchanged time's pixels as they are, so only
+// a new second changes the picture. The pace is PollKey's: it waits for a key or the next second
+// (only --busy makes this a busy poll).
 void RunClockLoop() {
   for (;;) {
     DrawClock(TimeOfDay());

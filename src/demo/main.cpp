@@ -1,33 +1,44 @@
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
+#include "demo/failure_reason.h"
 #include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
 #include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
+#include "hosts/files/shell_quoted.h"
 #include "hosts/signals/end_signals.h"
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "hosts/window/window_factory.h"
+#include "platform/exit_status.h"
+#include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
 // end has to tell while it runs.
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "narrowfont: %s\n", line.c_str()); }
+// MessageLine's form, written without allocating: it also tells that memory ran out.
+void Say(std::string_view line) {
+  std::fprintf(stderr, "narrowfont: %.*s\n", static_cast<int>(line.size()), line.data());
+}
 
 // A screenshot saved: its name on stdout at once, one line each, for the user or a script. Only
 // a courtesy: a reader that has gone (EPIPE) or a full disk costs the line, nothing else.
 void TellSaved(const std::string& name) {
-  std::fprintf(stdout, "saved %s\n", name.c_str());
+  std::fprintf(stdout, "saved %s\n",
+               narrowfont::ShellQuoted(name, narrowfont::Quotes::kWhenNeeded).c_str());
   if (std::fflush(stdout) != 0) std::clearerr(stdout);
 }
 
@@ -76,7 +87,7 @@ int WriteScreenshot(const std::string& path) {
     narrowfont::RunScreenshot(path);
     return 0;
   } catch (const std::exception& error) {
-    Say(std::string("screenshot not saved: ") + error.what());
+    Say(std::string("screenshot not saved: ") + narrowfont::FailureReason(error));
     return narrowfont::kFailureStatus;
   }
 }
@@ -85,9 +96,21 @@ narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& setting
   return {settings.fullscreen, settings.scale, settings.integer_scale};
 }
 
-}  // namespace
+// Where even the exception for a failed allocation cannot be made (the C++ runtime's reserve for
+// it could not be taken at start, under a very tight ulimit -v) or one escapes where none may,
+// the runtime ends the program here: still one line and status 1, the terminal given back first.
+[[noreturn]] void EndUnhandled() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  const char* reason = type == nullptr || *type == typeid(std::bad_alloc)
+                           ? "out of memory"
+                           : "ended by an error it could not handle";
+  narrowfont::EndSignals::SayLastWords();
+  std::fprintf(stderr, "narrowfont: %s\n", reason);
+  _exit(narrowfont::kFailureStatus);
+}
 
-int main(int argc, char** argv) {
+// The program's whole run; main only turns what escapes it into a line.
+int Run(int argc, char** argv) {
   const narrowfont::CommandLineOutcome command = narrowfont::ReadCommandLine(argc, argv);
   if (command.action == narrowfont::StartAction::kExit) {
     // Help written to a closed stdout still fails, as it should.
@@ -110,7 +133,7 @@ int main(int argc, char** argv) {
   }
   if (command.action == narrowfont::StartAction::kRenderSample) {
     const narrowfont::RenderOutcome rendered = narrowfont::RenderSample(command.sample);
-    if (!rendered.message.empty()) Say(rendered.message);
+    for (const std::string& line : rendered.messages) Say(line);
     return rendered.exit_status;
   }
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
@@ -130,4 +153,22 @@ int main(int argc, char** argv) {
   if (!outcome.message.empty()) Say(outcome.message);
   narrowfont::InstallFrontEnd(nullptr);
   return outcome.exit_status;
+}
+
+}  // namespace
+
+// Whatever fails on the way (an allocation under a tight ulimit -v, most likely) has unwound the
+// window or the terminal by the time it gets here, which gives the display back first.
+int main(int argc, char** argv) {
+  std::set_terminate(EndUnhandled);
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    narrowfont::InstallFrontEnd(nullptr);
+    Say(narrowfont::FailureReason(error));
+  } catch (...) {
+    narrowfont::InstallFrontEnd(nullptr);
+    Say("failed for a reason it cannot name");
+  }
+  return narrowfont::kFailureStatus;
 }

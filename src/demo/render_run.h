@@ -1,16 +1,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "demo/command_line.h"
 
 namespace narrowfont {
 
-// How --render or --render-file ended: the exit status and a line for the user ("" for none),
-// without the program's name.
+// How --render or --render-file ended: the exit status and the lines for the user, without the
+// program's name: why it failed, or what of the text the picture does not show as it is.
 struct RenderOutcome {
   int exit_status = 0;
-  std::string message;
+  std::vector<std::string> messages;
 };
 
 // Draws the request's text with the font (the font sample) and writes it as an indexed PNG

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "demo/failure_reason.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
 #include "platform/front_end.h"
@@ -36,7 +37,7 @@ RunOutcome RunProgram(const RunSettings& settings, const std::function<void()>& 
   } catch (const std::exception& error) {
     // Anything else (out of memory, say) still closes the display and ends with one line.
     SetScreenMode(kTextMode);
-    return {kFailureStatus, error.what()};
+    return {kFailureStatus, FailureReason(error)};
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include "demo/demonstration.h"
 #include "font/load_font.h"
-#include "platform/front_end.h"
 #include "hosts/headless/headless.h"
 #include "hosts/picture/screenshot.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 

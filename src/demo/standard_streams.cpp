@@ -9,6 +9,8 @@
 namespace narrowfont {
 namespace {
 
+bool standard_output_was_closed = false;
+
 bool IsOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1 || errno != EBADF; }
 
 // open() gives the lowest free number, so filling the gaps in order puts each one where it is
@@ -31,9 +33,13 @@ bool Fill(int descriptor) {
 bool OpenClosedStandardStreams() {
   bool all_open = true;
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (!IsOpen(descriptor)) all_open = Fill(descriptor) && all_open;
+    if (IsOpen(descriptor)) continue;
+    if (descriptor == STDOUT_FILENO) standard_output_was_closed = true;
+    all_open = Fill(descriptor) && all_open;
   }
   return all_open;
 }
+
+bool StandardOutputWasClosed() { return standard_output_was_closed; }
 
 }  // namespace narrowfont

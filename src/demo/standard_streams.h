@@ -9,4 +9,8 @@ namespace narrowfont {
 // on each of 0, 1 and 2 that is closed. Returns false if one of them stays closed.
 bool OpenClosedStandardStreams();
 
+// Whether standard output was closed when OpenClosedStandardStreams ran: what goes to "-" then
+// goes nowhere, which is no success.
+bool StandardOutputWasClosed();
+
 }  // namespace narrowfont

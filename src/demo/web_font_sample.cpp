@@ -1,8 +1,9 @@
 // The page's type tester ("Try the font", page/try_font.js) draws through here: the text the
-// visitor typed, drawn by the font sample that --render writes, on a screen of its own, so the
+// visitor typed, drawn by the font sample that --render writes, on a picture of its own, so the
 // demonstration running beside it is left as it is.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "font/load_font.h"
@@ -36,9 +37,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void narrowfont_draw_sample(int pitch, int ink, 
   static const bool font_loaded = (LoadFont(), true);
   (void)font_loaded;
   if (pitch < kSmallestSamplePitch || pitch > kLargestSamplePitch) return;
-  std::string text(static_cast<std::size_t>(SampleTextBytes()) + 1, '\0');
+  // The page hands on no more than the sample can show; this holds whatever a script put there.
+  constexpr int kMostBytes = kMostSampleLines * (kLongestSampleLine * 4 + 2);
+  std::string text(static_cast<std::size_t>(std::min(SampleTextBytes(), kMostBytes)) + 1, '\0');
   SampleText(text.data(), static_cast<int>(text.size()));
-  text.pop_back();
+  text.resize(std::char_traits<char>::length(text.c_str()));  // a text cut short ends earlier
   const FontSample sample = DrawFontSample(text, {pitch, ink & 0x0F, paper & 0x0F});
   static_assert(sizeof(kEgaPalette) == 48, "the page reads the palette as 16 packed RGB colours");
   ShowSample(sample.pixels.data(), sample.width, sample.height, sample.replaced, sample.cut ? 1 : 0,

@@ -3,36 +3,32 @@
 #include <cerrno>
 #include <exception>
 
+#include "demo/failure_reason.h"
 #include "font_files/font_file_formats.h"
+#include "hosts/files/shell_quoted.h"
+#include "platform/exit_status.h"
 
 namespace narrowfont {
-namespace {
-
-constexpr int kUsageErrorStatus = 2;
-constexpr int kWriteFailureStatus = 1;
-
-}  // namespace
 
 ExportOutcome ExportFontFile(std::string_view format_name, const std::string& path,
                              ExistingFile existing) {
   const FontFileFormat* format = FindFontFileFormat(format_name);
   if (format == nullptr) {
-    return {kUsageErrorStatus, "narrowfont: unknown font format '" + std::string(format_name) +
-                                   "' (the program writes " + FontFileFormatNames() +
-                                   "; 'make fonts' builds the others)\n"};
+    return {kUsageErrorStatus, MessageLine("unknown font format " + ShellQuoted(format_name) +
+                                           " (the program writes " + FontFileFormatNames() +
+                                           "; 'make fonts' builds the others)")};
   }
   std::string bytes;
   try {
     bytes = format->write();
   } catch (const std::exception& error) {
-    return {kWriteFailureStatus, "narrowfont: cannot make the " + std::string(format->name) +
-                                     " file: " + error.what() + "\n"};
+    return {kFailureStatus, MessageLine("cannot make the " + std::string(format->name) +
+                                        " file: " + FailureReason(error))};
   }
   if (const auto failure = WriteWholeFile(path, bytes, existing)) {
     const char* hint = failure->error_number == EEXIST ? " (--force replaces it)" : "";
-    const std::string place = path == "-" ? "to standard output" : "'" + path + "'";
-    return {kWriteFailureStatus,
-            "narrowfont: cannot write " + place + ": " + failure->reason + hint + "\n"};
+    const std::string place = path == "-" ? "to standard output" : ShellQuoted(path);
+    return {kFailureStatus, MessageLine("cannot write " + place + ": " + failure->reason + hint)};
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include "font_files/bdf_writer.h"
 #include "font_files/c_header_writer.h"
+#include "font_files/fon_writer.h"
 #include "font_files/psf_writer.h"
 #include "font_files/specimen_writer.h"
 
@@ -15,6 +16,7 @@ constexpr std::array kFormats{
                    [] { return WriteBdfFont(1); }},
     FontFileFormat{"psf", "PSF2 console font with a Unicode table (setfont)",
                    [] { return WritePsfFont(1); }},
+    FontFileFormat{"fon", "Windows bitmap font, 4x8 and 8x16 (GDI applications)", WriteFonFont},
     FontFileFormat{"header", "C header for microcontrollers and small displays", WriteCHeader},
     FontFileFormat{"specimen", "PNG specimen sheet of all 224 glyphs", WriteSpecimenPng},
 };

@@ -19,7 +19,7 @@ std::span<const FontFileFormat> FontFileFormats();
 // The format of that name, or nullptr.
 const FontFileFormat* FindFontFileFormat(std::string_view name);
 
-// "bdf, psf, header and specimen", for messages.
+// "bdf, psf, fon, header and specimen", for messages.
 std::string FontFileFormatNames();
 
 }  // namespace narrowfont

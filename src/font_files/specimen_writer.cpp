@@ -1,5 +1,6 @@
 #include "font_files/specimen_writer.h"
 
+#include <array>
 #include <stdexcept>
 #include <string_view>
 
@@ -12,13 +13,14 @@ namespace narrowfont {
 namespace {
 
 enum Colour : std::uint8_t { kPaper, kCell, kInk, kLabel, kTitle };
-const std::vector<Rgb> kPalette = {
+// A constant, not a vector: nothing may allocate before main, where a failure could not be told.
+constexpr std::array<Rgb, 5> kPalette = {{
     {0xFF, 0xFF, 0xFF},  // paper
     {0xE4, 0xE8, 0xEE},  // the 4x8 cell behind each enlarged glyph
     {0x00, 0x00, 0x00},  // glyph pixels
     {0x4A, 0x55, 0x68},  // labels
     {0x1A, 0x3C, 0x8C},  // title
-};
+}};
 
 constexpr int kColumns = 16;
 constexpr int kRows = kGlyphCount / kColumns;
@@ -41,7 +43,7 @@ class Sheet {
     picture_.width = 2 * kMargin + kColumns * kCellWidth;
     picture_.height = kSheetTop + kRows * kCellHeight + kMargin;
     picture_.pixels.assign(static_cast<std::size_t>(picture_.width) * picture_.height, kPaper);
-    picture_.palette = kPalette;
+    picture_.palette.assign(kPalette.begin(), kPalette.end());
   }
 
   void FillBox(int x, int y, int width, int height, Colour colour) {

@@ -78,4 +78,28 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
   return static_cast<std::uint8_t>(*found & 0xFF);
 }
 
+Cp437Text ToCp437(std::u32string_view characters, std::uint8_t first_shown) {
+  Cp437Text text;
+  text.codes.reserve(characters.size());
+  for (const char32_t character : characters) {
+    const auto code = UnicodeToCp437(character);
+    const bool shown = code && *code >= first_shown;
+    text.codes.push_back(static_cast<char>(shown ? *code : kReplacementCode));
+    text.replaced += shown ? 0 : 1;
+  }
+  return text;
+}
+
+std::vector<std::u32string_view> SplitLines(std::u32string_view text) {
+  std::vector<std::u32string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(U'\n'), text.size());
+    std::u32string_view line = text.substr(0, end);
+    if (line.ends_with(U'\r') && end < text.size()) line.remove_suffix(1);
+    lines.push_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
 }  // namespace narrowfont

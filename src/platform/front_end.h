@@ -39,7 +39,8 @@ class FrontEnd {
   // `wake_by` is given, the front end may give the CPU back until then (or until a frame of its
   // own is due, if sooner) before it returns nothing: a key or another event arriving meanwhile
   // ends the wait at once. Without `wake_by` it returns at once.
-  // Throws EndedBySignal after SIGINT, SIGTERM or SIGHUP, with the graphics screen gone.
+  // Throws EndedBySignal after any of the ending signals (EndSignals::kSignals), with the
+  // graphics screen gone.
   virtual std::optional<KeyEvent> TakeKey(std::optional<WakeTime> wake_by) = 0;
 };
 
@@ -71,7 +72,7 @@ class NoDisplay : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// SIGINT, SIGTERM or SIGHUP came; the front end has already given the display back. The program
+// One of the ending signals came; the front end has already given the display back. The program
 // ends with 128 + signal_number, as a shell reports a program killed by it.
 class EndedBySignal : public std::exception {
  public:

@@ -15,10 +15,9 @@ inline constexpr int kLargestSamplePitch = 16;
 inline constexpr int kSampleLineHeight = 8;
 inline constexpr int kMostSampleLines = 43;
 inline constexpr int kWidestSample = 640;
-
-// The glyph shown for a character the font lacks (a control character, or one code page 437
-// cannot show): the question mark, as the program's text screen shows such characters too.
-inline constexpr std::uint8_t kReplacementCode = '?';
+// The most glyphs a line can show, at the smallest pitch: a line as long is as far as any
+// picture reaches.
+inline constexpr int kLongestSampleLine = kWidestSample / kSmallestSamplePitch;
 
 struct SampleStyle {
   int pitch = kSmallestSamplePitch;  // kSmallestSamplePitch..kLargestSamplePitch
@@ -37,9 +36,10 @@ struct FontSample {
 };
 
 // Draws UTF-8 text, lines ending at "\n" (or "\r\n"; a last line break ends the last line
-// rather than starting an empty one), with DrawText on a screen of its own. Each character
-// is looked up in code page 437 with the program's one table. The EGA screen and the four
-// drawing values are as they were afterwards. Needs the loaded font; the style must be in range.
+// rather than starting an empty one; a byte-order mark at the start is no character), with
+// DrawText on a picture of its own: neither the EGA screen nor the four drawing values take
+// part. Each character is looked up in code page 437 with the program's one table. Needs the loaded
+// font; the style must be in range.
 FontSample DrawFontSample(std::string_view utf8_text, const SampleStyle& style);
 
 }  // namespace narrowfont

@@ -1,7 +1,7 @@
 #include "render/glyph_renderers.h"
 
 #include "font/font_buffer.h"
-#include "platform/services.h"
+#include "platform/screen/screen.h"
 #include "render/drawing_values.h"
 
 namespace narrowfont {
@@ -23,29 +23,37 @@ std::array<std::uint8_t, kGlyphWidth> GlyphColumns(std::int16_t code) {
   return columns;
 }
 
-void DrawGlyphByPixels(std::int16_t code, std::int16_t row, std::int16_t position) {
+void DrawGlyphByPixels(const Surface& surface, std::int16_t code, std::int16_t x, std::int16_t y,
+                       GlyphColours colours) {
   const auto columns = GlyphColumns(code);
-  const std::int16_t top = Wrap16(row * LinePitch);
-  for (int i = 1; i <= kGlyphWidth; ++i) {
-    const std::uint8_t column = columns[i - 1];
-    const std::int16_t x = Wrap16(position * CharPitch + i);
+  for (int i = 0; i < kGlyphWidth; ++i) {
     for (int k = 0; k < kGlyphHeight; ++k) {
-      const bool ink = (column & (0x80U >> k)) != 0;
-      SetPixel(x, Wrap16(top + k), ink ? ForeColour : BackColour);
+      const bool ink = (columns[i] & (0x80U >> k)) != 0;
+      SetPixel(surface, Wrap16(x + i), Wrap16(y + k), ink ? colours.fore : colours.back);
     }
   }
 }
 
-void DrawGlyphByLines(std::int16_t code, std::int16_t row, std::int16_t position) {
+void DrawGlyphByLines(const Surface& surface, std::int16_t code, std::int16_t x, std::int16_t y,
+                      GlyphColours colours) {
   const auto columns = GlyphColumns(code);
-  const std::int16_t top = Wrap16(row * LinePitch);
-  const std::int16_t bottom = Wrap16(top + kGlyphHeight - 1);
-  for (int i = 1; i <= kGlyphWidth; ++i) {
-    const auto pattern = static_cast<std::uint16_t>(columns[i - 1] << 8);
-    const std::int16_t x = Wrap16(position * CharPitch + i);
-    DrawLine(x, top, x, bottom, BackColour, kSolid);
-    DrawLine(x, top, x, bottom, ForeColour, pattern);
+  const std::int16_t bottom = Wrap16(y + kGlyphHeight - 1);
+  for (int i = 0; i < kGlyphWidth; ++i) {
+    const auto pattern = static_cast<std::uint16_t>(columns[i] << 8);
+    const std::int16_t column = Wrap16(x + i);
+    DrawLine(surface, column, y, column, bottom, colours.back, kSolid);
+    DrawLine(surface, column, y, column, bottom, colours.fore, pattern);
   }
+}
+
+void DrawGlyphByPixels(std::int16_t code, std::int16_t row, std::int16_t position) {
+  DrawGlyphByPixels(SurfaceOf(EgaScreen), code, CellLeft(position), CellTop(row),
+                    {ForeColour, BackColour});
+}
+
+void DrawGlyphByLines(std::int16_t code, std::int16_t row, std::int16_t position) {
+  DrawGlyphByLines(SurfaceOf(EgaScreen), code, CellLeft(position), CellTop(row),
+                   {ForeColour, BackColour});
 }
 
 }  // namespace narrowfont

@@ -46,8 +46,8 @@ TEST_P(EndSignal, ClosesTheWindowAndEndsWith128PlusTheSignal) {
 
 // Every signal that ends a program from outside, not only the three a desktop sends.
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal,
-                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                                           SIGVTALRM, SIGPROF, SIGXCPU),
+                         ::testing::Values(SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1,
+                                           SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Started the way nohup or a script's background job starts it: what was ignored stays ignored.

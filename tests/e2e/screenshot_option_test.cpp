@@ -108,7 +108,7 @@ TEST_F(ScreenshotOption, LeavesNoPartialFileWhenWritingFails) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_TRUE(ExitedWith(ended.status, 1)) << DescribeWaitStatus(ended.status);
   EXPECT_EQ(Lines(ended.errors).size(), 1u) << ended.errors;
-  EXPECT_NE(ended.errors.find("cut.png: File too large"), std::string::npos) << ended.errors;
+  EXPECT_NE(ended.errors.find("'cut.png': File too large"), std::string::npos) << ended.errors;
   EXPECT_FALSE(fs::exists(scratch_ / "cut.png")) << "a partial picture was left";
   for (const auto& entry : fs::directory_iterator(scratch_)) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path() << " left";

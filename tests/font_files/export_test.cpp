@@ -36,6 +36,7 @@ bool OneLine(const std::string& text) {
 TEST(Export, WritesEachFormatAsTheBuildDoes) {
   testing::ScratchDirectory scratch;
   const std::pair<const char*, const char*> formats[] = {{"bdf", "narrowfont.bdf"},
+                                                         {"fon", "narrowfont.fon"},
                                                          {"header", "narrowfont.h"},
                                                          {"specimen", "narrowfont-specimen.png"}};
   for (const auto& [format, name] : formats) {

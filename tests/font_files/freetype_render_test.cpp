@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "font_files/case_name.h"
-#include "font_files/expected_font.h"
+#include "font_files/freetype_glyph_check.h"
 #include "font_files/unicode_mapping.h"
 
 namespace narrowfont {
@@ -89,55 +89,11 @@ class FreeTypeRender : public ::testing::TestWithParam<RenderCase> {
     if (library_ != nullptr) FT_Done_FreeType(library_);
   }
 
-  // Renders one character and compares it with the glyph of `code`, each font pixel a square of
-  // `scale` screen pixels in the cell. Returns what is wrong, or "" when it is exact.
+  // Renders one character and compares it with the glyph of `code`. Returns what is wrong, or
+  // "" when it is exact.
   std::string RenderAndCompare(char32_t character, int code) {
-    const int scale = GetParam().pixel_size / 8;
-    const FT_UInt index = FT_Get_Char_Index(face_, character);
-    if (index == 0) return "no glyph";
-    if (FT_Load_Glyph(face_, index, GetParam().mode.flags | FT_LOAD_RENDER) != 0)
-      return "not loaded";
-    const FT_GlyphSlot slot = face_->glyph;
-    std::ostringstream problems;
-    if (slot->advance.x != 4 * scale * 64 || slot->advance.y != 0) {
-      problems << "advance " << slot->advance.x / 64.0 << " px; ";
-    }
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int cell_width = 4 * scale;
-    const int cell_height = 8 * scale;
-    std::vector<int> cell(static_cast<std::size_t>(cell_width * cell_height), 0);
-    for (unsigned y = 0; y < bitmap.rows; ++y) {
-      const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-      for (unsigned x = 0; x < bitmap.width; ++x) {
-        int value = 0;
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-          value = (row[x / 8] >> (7 - x % 8) & 1) ? 255 : 0;
-        } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-          value = row[x] * 255 / (bitmap.num_grays - 1);
-        } else {
-          return "an unexpected pixel mode";
-        }
-        if (value == 0) continue;
-        if (value != 255) problems << "grey pixel " << value << "; ";
-        const int cell_x = slot->bitmap_left + static_cast<int>(x);
-        const int cell_y = 7 * scale - slot->bitmap_top + static_cast<int>(y);
-        if (cell_x < 0 || cell_x >= cell_width || cell_y < 0 || cell_y >= cell_height) {
-          problems << "pixel outside the cell at (" << cell_x << ", " << cell_y << "); ";
-          continue;
-        }
-        cell[static_cast<std::size_t>(cell_y * cell_width + cell_x)] = 1;
-      }
-    }
-    const testing::GlyphRows expected = testing::ExpectedGlyph(code);
-    int wrong = 0;
-    for (int y = 0; y < cell_height; ++y) {
-      for (int x = 0; x < cell_width; ++x) {
-        const int want = expected[y / scale] >> (3 - x / scale) & 1;
-        if (cell[static_cast<std::size_t>(y * cell_width + x)] != want) ++wrong;
-      }
-    }
-    if (wrong > 0) problems << wrong << " pixels differ from FontBuffer; ";
-    return problems.str();
+    return testing::RenderAndCompare(face_, FT_Get_Char_Index(face_, character),
+                                     GetParam().mode.flags, code, GetParam().pixel_size / 8);
   }
 
   FT_Library library_ = nullptr;

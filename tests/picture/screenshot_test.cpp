@@ -12,9 +12,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "hosts/picture/ega_png.h"
-#include "platform/screen/ega_palette.h"
+#include "support/ega_colours.h"
 #include "support/png_frame.h"
 
 namespace narrowfont {
@@ -69,12 +70,7 @@ TEST_F(ScreenshotTest, WritesAnIndexedPngOfTheExactFrame) {
   EXPECT_EQ(png.height, 350);
   EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
   EXPECT_EQ(png.bit_depth, 4);
-  ASSERT_EQ(png.palette.size(), kEgaPalette.size());
-  for (std::size_t i = 0; i < kEgaPalette.size(); ++i) {
-    EXPECT_EQ((png.palette[i] >> 16) & 0xFFU, kEgaPalette[i].red) << i;
-    EXPECT_EQ((png.palette[i] >> 8) & 0xFFU, kEgaPalette[i].green) << i;
-    EXPECT_EQ(png.palette[i] & 0xFFU, kEgaPalette[i].blue) << i;
-  }
+  EXPECT_EQ(png.palette, std::vector(testing::kEgaColours.begin(), testing::kEgaColours.end()));
   EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), screen_.pixels.begin(),
                          screen_.pixels.end()));
 }

@@ -38,7 +38,9 @@ TEST(EndSignals, NoteTheFirstSignalInsteadOfDying) {
   EXPECT_EQ(HandlerOf(SIGTERM), SIG_DFL);
   EXPECT_EQ(HandlerOf(SIGINT), SIG_DFL);
   EXPECT_EQ(HandlerOf(SIGALRM), SIG_DFL);
-  // The grace period went with it: nothing ends this process later.
+  // The grace period went with it, its timer and the timer's signal: nothing ends this process
+  // later, and alarm() is left to whoever set it.
+  EXPECT_EQ(HandlerOf(SIGRTMIN), SIG_DFL);
   EXPECT_EQ(alarm(0), 0U);
   EndSignals again;
   EXPECT_EQ(EndSignals::Received(), 0);
@@ -46,7 +48,7 @@ TEST(EndSignals, NoteTheFirstSignalInsteadOfDying) {
 
 TEST(EndSignals, NoteEverySignalThatEndsAProgramFromOutside) {
   for (const int signal_number :
-       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
+       {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
     SCOPED_TRACE(sigabbrev_np(signal_number));
     {
       EndSignals signals;
@@ -55,7 +57,6 @@ TEST(EndSignals, NoteEverySignalThatEndsAProgramFromOutside) {
     }
     EXPECT_EQ(HandlerOf(signal_number), SIG_DFL);
   }
-  alarm(0);
 }
 
 // A closed pipe and a size limit become failed writes, EPIPE and EFBIG, instead of an end.
@@ -109,6 +110,17 @@ TEST(EndSignalsDeathTest, EndAfterTheGracePeriodWhenStuck) {
         BlockForEver();
       },
       ::testing::ExitedWithCode(kSignalStatusBase + SIGHUP), "");
+}
+
+// SIGALRM as the first signal: the grace period runs on a timer of its own, and still ends it.
+TEST(EndSignalsDeathTest, AnAlarmEndsItAsTheOthersDo) {
+  EXPECT_EXIT(
+      {
+        EndSignals signals;
+        std::raise(SIGALRM);
+        BlockForEver();
+      },
+      ::testing::ExitedWithCode(kSignalStatusBase + SIGALRM), "");
 }
 
 TEST(EndSignals, LeaveASignalIgnoredAtStartIgnored) {

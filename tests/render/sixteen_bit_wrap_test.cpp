@@ -33,7 +33,7 @@ const WrapCase kCases[] = {
 TEST_F(SixteenBitWrapTest, FarCellsWrapBackOntoTheScreen) {
   ForeColour = 15;
   BackColour = 0;
-  for (const Renderer draw : {DrawGlyphByPixels, DrawGlyphByLines}) {
+  for (const Renderer draw : {Renderer{DrawGlyphByPixels}, Renderer{DrawGlyphByLines}}) {
     for (const WrapCase& c : kCases) {
       ClearScreen();
       CharPitch = c.char_pitch;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/terminal_front_end.h"
+#include "platform/screen/screen.h"
 #include "platform/utf8.h"
 #include "support/ega_colours.h"
 
@@ -28,7 +28,7 @@ TEST(CellPictureTest, HalfBlocksHoldTwoPixelsEach) {
   const std::vector<Cell> cells =
       ScreenCells(HeadlessScreen("01:02:03"), {0, 0, kExactColumns, kExactRows});
   std::vector<std::uint8_t> back(frame.size());
-  auto attribute = [](CellRgb rgb) {
+  auto attribute = [](Rgb rgb) {
     return *testing::EgaAttribute(
         static_cast<std::uint32_t>(rgb.red << 16 | rgb.green << 8 | rgb.blue));
   };
@@ -133,7 +133,7 @@ TEST(CellPictureTest, AnUpdateOnTheFirstPictureShowsTheSecondWhole) {
           (colours == CellColours::k256 ? " columns, 256" : " columns, 24-bit");
       // The whole draw puts each cell in its place...
       std::vector<ShownCell> expected(static_cast<std::size_t>(columns * rows));
-      const auto pen = [&](CellRgb rgb) {
+      const auto pen = [&](Rgb rgb) {
         return colours == CellColours::k256 ? Nearest256(rgb)
                                             : long{rgb.red} << 16 | rgb.green << 8 | rgb.blue;
       };

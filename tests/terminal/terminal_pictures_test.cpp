@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "hosts/terminal/terminal_abilities.h"
 #include "hosts/terminal/terminal_front_end.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -21,12 +21,30 @@ namespace {
 
 using testing::HeadlessScreen;
 
-TEST(GraphicsPictureTest, WholeScalesKeepFourToThreeAsWellAsTheyCan) {
-  EXPECT_EQ(WholeScale(639, 1000), (std::pair{0, 0}));
-  EXPECT_EQ(WholeScale(720, 403), (std::pair{1, 1}));
-  EXPECT_EQ(WholeScale(1280, 720), (std::pair{2, 2}));   // no 4:3 shape fits: the screen's own
-  EXPECT_EQ(WholeScale(1920, 1080), (std::pair{2, 3}));  // 1280x1050
-  EXPECT_EQ(WholeScale(3840, 2100), (std::pair{5, 6}));  // 3200x2100
+// The terminal's whole scales are the window's integer mode's: the same blocks on the same room.
+TEST(GraphicsPictureTest, WholeScalesAreTheWindowsNearestToFourToThree) {
+  TerminalAbilities kitty;
+  kitty.answered = kitty.kitty_graphics = true;
+  kitty.cell_width_pixels = 10;
+  kitty.cell_height_pixels = 20;
+  struct Room {
+    int width, height;  // in whole cells, and a row spare below
+    std::string shown;  // the picture's size in kitty's keys; "" for block characters
+  };
+  for (const Room& room : {
+           Room{630, 1000, ""}, Room{720, 400, "s=640,v=350"},
+           Room{1280, 720, "s=1280,v=700"},    // no 4:3 shape fits: the screen's own
+           Room{1920, 1080, "s=1280,v=1050"},  // 2x3
+           Room{3840, 2100, "s=2560,v=2100"},  // 4x6, as the window at 3840x2160
+       }) {
+    const TerminalSize size{room.width / 10, room.height / 20 + 1, room.width, room.height + 20};
+    const auto picture = ChooseTerminalPicture(kitty, size, true);
+    std::string out;
+    picture->Draw(HeadlessScreen("12:00:00"), true, out);
+    const std::size_t keys = out.find("s=");
+    EXPECT_EQ(keys == std::string::npos ? "" : out.substr(keys, room.shown.size()), room.shown)
+        << room.width << "x" << room.height;
+  }
 }
 
 // A kitty graphics command as the picture sends it: its keys, and its data put together from

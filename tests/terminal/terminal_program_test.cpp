@@ -244,9 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"ArrowUp", "Up", 0, 0}, Ending{"F5", "F5", 0, 0}, Ending{"CtrlC", "C-c", 0, 0},
         Ending{"Sigint", nullptr, SIGINT, 130}, Ending{"Sigterm", nullptr, SIGTERM, 143},
         Ending{"Sighup", nullptr, SIGHUP, 129}, Ending{"Sigquit", nullptr, SIGQUIT, 131},
-        Ending{"Sigusr1", nullptr, SIGUSR1, 138}, Ending{"Sigusr2", nullptr, SIGUSR2, 140},
-        Ending{"Sigvtalrm", nullptr, SIGVTALRM, 154}, Ending{"Sigprof", nullptr, SIGPROF, 155},
-        Ending{"Sigxcpu", nullptr, SIGXCPU, 152}),
+        Ending{"Sigalrm", nullptr, SIGALRM, 142}, Ending{"Sigusr1", nullptr, SIGUSR1, 138},
+        Ending{"Sigusr2", nullptr, SIGUSR2, 140}, Ending{"Sigvtalrm", nullptr, SIGVTALRM, 154},
+        Ending{"Sigprof", nullptr, SIGPROF, 155}, Ending{"Sigxcpu", nullptr, SIGXCPU, 152}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // tmux takes an APC string for the pane's title and keeps it after the program has gone: the

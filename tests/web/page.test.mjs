@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
+import { createServer, request as httpRequest } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -544,6 +545,47 @@ describe('the page for every visitor', () => {
       await page.close();
     } finally {
       await copy.close();
+    }
+  });
+
+  test('says so when the program has not come, and Run again brings it once it comes',
+       async () => {
+    // In front of the site: the program's request is held unanswered until `hold` is lifted.
+    let hold = true;
+    const held = [];
+    const front = createServer((request, response) => {
+      if (hold && request.url.startsWith('/narrowfont.wasm')) {
+        held.push(response);
+        return;
+      }
+      const upstream = httpRequest(new URL(request.url, site.server.url),
+                                   { method: request.method, headers: request.headers },
+                                   (answer) => {
+                                     response.writeHead(answer.statusCode, answer.headers);
+                                     answer.pipe(response);
+                                   });
+      request.pipe(upstream);
+    });
+    await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
+    try {
+      const page = await site.browser.newPage();
+      await page.evaluateOnNewDocument(() => { globalThis.narrowfontModuleWaitMs = 1500; });
+      await page.goto(`http://127.0.0.1:${front.address().port}/`);
+      await waitForState(page, 'stopped');
+      assert.equal(await page.$eval('#status', (e) => e.textContent),
+                   'The demonstration has not arrived.');
+      assert.match(await page.$eval('#detail', (e) => e.textContent),
+                   /did not come within 2 seconds.*Run again/);
+      assert.equal(await page.$eval('#again', (e) => e.hidden), false);
+      hold = false;
+      await page.click('#again');
+      await waitForState(page, 'running');
+      await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
+      await page.close();
+    } finally {
+      for (const response of held) response.destroy();
+      front.closeAllConnections?.();
+      await new Promise((resolve) => front.close(resolve));
     }
   });
 

@@ -191,6 +191,53 @@ describe('Try the font', () => {
     await page.close();
   });
 
+  test('16 MB pasted or set from a script: the sample shows what fits, the demonstration runs on',
+       async () => {
+    const page = await site.open();
+    await waitForState(page, 'running');
+    const samples = () => page.evaluate(() => Number(document.documentElement.dataset.samples));
+    // Pasted: inserted at the caret through the browser's editing, as a paste is. The browser's
+    // own editing takes long for much more (Chromium above a second for these 10 KB), so the
+    // 16 MB below come as a paste leaves them: the box's value, and its input event.
+    let before = await samples();
+    await page.evaluate(() => {
+      const box = document.getElementById('sample-text');
+      box.value = '';
+      box.focus();
+      document.execCommand('insertText', false, ('A'.repeat(200) + '\n').repeat(50));
+    });
+    await page.waitForFunction((n) => Number(document.documentElement.dataset.samples) > n,
+                               { timeout: 10000 }, before);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sample), '640x344');
+    for (const shape of ['84,000 lines of 200', 'one line']) {
+      before = await samples();
+      const length = await page.evaluate((lines) => {
+        const box = document.getElementById('sample-text');
+        box.value = lines ? ('A'.repeat(200) + '\n').repeat(84000) : 'B'.repeat(16 << 20);
+        box.dispatchEvent(new Event('input', { bubbles: true }));
+        return box.value.length;
+      }, shape !== 'one line');
+      assert.ok(length >= 16 << 20, shape);
+      await page.waitForFunction((n) => Number(document.documentElement.dataset.samples) > n,
+                                 { timeout: 10000 }, before);
+      assert.match(await page.$eval('#sample-status', (e) => e.textContent), /first 43 lines/);
+    }
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sample), '640x8');
+    // The clock goes on: new frames come, and the demonstration still takes its key.
+    const frames = await page.evaluate(() => Number(document.documentElement.dataset.frames));
+    await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n,
+                               { timeout: 5000 }, frames);
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
+    await drawSample(page, { text: 'a\uD800b', pitch: 4, ink: 15, paper: 0 });
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sample), '12x8');
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.sampleReplaced), '1');
+    assert.deepEqual(page.problems, []);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('KeyA');
+    await waitForState(page, 'ended');
+    await page.close();
+  });
+
   test('saves the sample as the indexed PNG the desktop writes', async () => {
     const page = await site.open();
     await allowDownloads(page);

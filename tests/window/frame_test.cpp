@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/screen/ega_palette.h"
 #include "hosts/window/picture_geometry.h"
+#include "support/ega_colours.h"
 
 namespace narrowfont {
 namespace {
@@ -153,10 +153,8 @@ TEST(EgaFrame, ConvertsThroughThePaletteIntoPaddedRows) {
       if (x >= kScreenWidth) {
         ASSERT_EQ(got, kUntouched) << x << "," << y;
       } else {
-        const Rgb colour =
-            kEgaPalette[screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]];
-        ASSERT_EQ(got, 0xFF000000U | colour.red << 16 | colour.green << 8 | colour.blue)
-            << x << "," << y;
+        const std::uint8_t colour = screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+        ASSERT_EQ(got, 0xFF000000U | testing::kEgaColours[colour]) << x << "," << y;
       }
     }
   }

@@ -76,6 +76,11 @@ void DefaultSignals(const Launch& launch) {
   if (launch.output_descriptor >= 0 && dup2(launch.output_descriptor, STDOUT_FILENO) < 0) {
     _exit(126);
   }
+  if (!launch.input.empty()) {
+    const int fd = open(launch.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) _exit(126);
+  }
+  if (launch.input_descriptor >= 0 && dup2(launch.input_descriptor, STDIN_FILENO) < 0) _exit(126);
   if (!launch.errors.empty() && !RedirectTo(launch.errors, STDERR_FILENO)) _exit(126);
   if (launch.descriptor_3 >= 0) {
     if (launch.descriptor_3 == 3) {
@@ -135,9 +140,11 @@ std::optional<int> ChildProcess::WaitFor(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t ended = wait4(pid_, &status, WNOHANG, &usage);
     if (ended == pid_) {
       status_ = status;
+      peak_kilobytes_ = usage.ru_maxrss;
       return status_;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;

@@ -22,6 +22,8 @@ struct Launch {
   std::filesystem::path output;      // stdout, and stderr unless `errors` is given; empty: ours
   std::filesystem::path errors;      // stderr alone
   int output_descriptor = -1;        // stdout instead of `output`, such as a pipe's end
+  std::filesystem::path input;       // stdin; empty: ours
+  int input_descriptor = -1;         // stdin instead of `input`, such as a pipe's end
   int descriptor_3 = -1;             // handed to the child as its descriptor 3
   std::vector<int> closed;           // closed in the child, as some launchers start programs
   std::vector<int> ignored_signals;  // as nohup or a script's background job leaves them
@@ -47,6 +49,8 @@ class ChildProcess {
   bool Signal(int signal_number);
   // The wait status once the child has ended within `limit`; empty if it is still running.
   std::optional<int> WaitFor(std::chrono::milliseconds limit);
+  // The most memory it held at once (its peak resident set), once it has ended and been reaped.
+  std::optional<long> PeakMemoryKilobytes() const { return peak_kilobytes_; }
   // SIGTERM, then SIGKILL if it has not gone within a second.
   void Stop();
   // The CPU time it has used so far, all its threads together; empty once it has ended.
@@ -55,6 +59,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  std::optional<long> peak_kilobytes_;
 };
 
 // "exit status 0", "killed by signal 11 (core dumped)", ... for messages.

@@ -3,7 +3,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,11 +28,41 @@ std::vector<char> ReadWhole(Read read) {
   }
 }
 
+// The names in a list as flistxattr gives it, each ended by a zero byte.
+std::vector<std::string_view> NamesIn(const std::vector<char>& list) {
+  std::vector<std::string_view> names;
+  for (std::size_t at = 0; at < list.size();) {
+    names.emplace_back(&list[at]);
+    at += names.back().size() + 1;
+  }
+  return names;
+}
+
+// What the replacement got on its own and the original lacks goes: above all the access ACL a
+// new file takes from its directory's default ACL, which would give others what the old file
+// never gave them.
+bool DropOwnAttributes(const std::vector<char>& original_list, int replacement) {
+  errno = 0;
+  const std::vector<char> own =
+      ReadWhole([&](char* list, std::size_t size) { return flistxattr(replacement, list, size); });
+  if (own.empty()) return errno == 0 || errno == ENOTSUP;
+  const std::vector<std::string_view> kept = NamesIn(original_list);
+  for (const std::string_view name : NamesIn(own)) {
+    if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+    if (fremovexattr(replacement, std::string(name).c_str()) != 0 && errno != ENODATA) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool KeepExtendedAttributes(int original, int replacement) {
   errno = 0;
   const std::vector<char> names =
       ReadWhole([&](char* list, std::size_t size) { return flistxattr(original, list, size); });
-  if (names.empty()) return errno == 0 || errno == ENOTSUP;  // none, or none on this filesystem
+  // None, or none on this filesystem.
+  if (names.empty() && errno != 0 && errno != ENOTSUP) return false;
+  if (!DropOwnAttributes(names, replacement)) return false;
   for (std::size_t at = 0; at < names.size();) {
     const char* name = &names[at];
     at += std::string_view(name).size() + 1;
@@ -53,8 +85,9 @@ bool KeepAttributes(int original, const struct stat& status, int replacement) {
        given.st_gid != status.st_gid)) {
     return false;
   }
-  if (fchmod(replacement, status.st_mode & 07777) != 0) return false;
-  return KeepExtendedAttributes(original, replacement);
+  // The mode after the attributes: setting or dropping an ACL changes the mode's group bits.
+  if (!KeepExtendedAttributes(original, replacement)) return false;
+  return fchmod(replacement, status.st_mode & 07777) == 0;
 }
 
 }  // namespace narrowfont

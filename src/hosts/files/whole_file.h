@@ -29,13 +29,18 @@ struct FileWriteFailure {
 };
 
 // Puts `bytes` at `path` whole or not at all; "-" is standard output, refused when that is a
-// terminal. A symbolic link at `path` is never written through nor replaced, and only regular
-// files are ever replaced. Should the program be killed meanwhile, the final name holds what it
-// held before or the complete file; what a kill can leave of a named temporary
+// terminal or was closed when the program started. A symbolic link at `path` is never written
+// through nor replaced, and only regular files are ever replaced. Should the program be killed
+// meanwhile, the final name holds what it held before or the complete file; what a kill can leave
+// of a named temporary
 // (.narrowfont-XXXXXXXX.tmp) the next write into that directory removes. The one exception: a
-// file with several hard links, or one whose owner the user cannot give a new file, is replaced
-// by writing into it, the only way to keep those; room for the new bytes is taken first, so a
-// full disk or a size limit leaves it as it was, but a kill during the write itself does not.
+// file with several hard links, one whose owner the user cannot give a new file, or one in a
+// directory the user may not write to, is replaced by writing into it, the only way to keep
+// those; room for the new bytes is taken first, so a full disk or a size limit leaves it as it
+// was, but a kill during the write itself does not. A replacement has exactly the old file's
+// ACL. In a sticky directory anyone may write to, a file neither the user nor the directory's
+// owner owns is never replaced (EACCES). Writers replacing one name at once each put their whole
+// file there in turn, or fail with EAGAIN after others kept changing it.
 // SIGPIPE and SIGXFSZ should be ignored, so that a closed pipe and a size limit are failures
 // like any other.
 std::optional<FileWriteFailure> WriteWholeFile(const std::string& path, std::string_view bytes,

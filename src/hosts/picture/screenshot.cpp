@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/files/shell_quoted.h"
 #include "hosts/files/whole_file.h"
 #include "hosts/picture/ega_png.h"
 
@@ -24,7 +25,7 @@ std::string_view AsBytes(const std::vector<std::uint8_t>& png) {
 }
 
 PictureError Failure(const std::string& path, const FileWriteFailure& failure) {
-  return PictureError((path == "-" ? std::string("standard output") : path) + ": " +
+  return PictureError((path == "-" ? std::string("standard output") : ShellQuoted(path)) + ": " +
                       failure.reason);
 }
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -43,17 +44,21 @@ class EndSignals {
   // async-signal-safe calls (a terminal front end's tcsetattr and write, to leave the terminal as
   // it was). nullptr for none, the default.
   static void SetLastWords(void (*last_words)());
+  // Runs them now, for a program about to end at once some other way; async-signal-safe.
+  static void SayLastWords();
 
-  // The signals that end a program from outside: those a user or a session sends, the profiling
-  // timers' and the CPU time limit's. Not those of its own faults (SIGSEGV, SIGABRT...), nor
-  // SIGKILL, which cannot be caught, nor SIGALRM, which the grace period uses, nor SIGPIPE and
-  // SIGXFSZ, which IgnoreWriteSignals turns into failed writes.
-  static constexpr std::array<int, 9> kSignals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,
-                                               SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+  // The signals that end a program from outside: those a user or a session sends, the timers'
+  // (`timeout -s ALRM` and supervisors count on SIGALRM's ending) and the CPU time limit's. Not
+  // those of its own faults (SIGSEGV, SIGABRT...), nor SIGKILL, which cannot be caught, nor
+  // SIGPIPE and SIGXFSZ, which IgnoreWriteSignals turns into failed writes.
+  static constexpr std::array<int, 10> kSignals{SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGALRM,
+                                                SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
 
  private:
   std::array<struct sigaction, kSignals.size()> previous_{};
-  struct sigaction previous_alarm_ {};
+  struct sigaction previous_grace_ {};
+  timer_t grace_timer_{};
+  bool has_grace_timer_ = false;
 };
 
 // A reader gone from a pipe (SIGPIPE) and a file-size limit reached (SIGXFSZ) end a program by

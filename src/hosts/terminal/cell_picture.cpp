@@ -18,13 +18,10 @@ constexpr std::array<char32_t, 16> kQuadrants = {
     U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
-CellRgb EgaRgb(std::uint8_t colour) {
-  const Rgb& rgb = kEgaPalette[colour & 0x0F];
-  return {rgb.red, rgb.green, rgb.blue};
-}
+Rgb EgaRgb(std::uint8_t colour) { return kEgaPalette[colour & 0x0F]; }
 
 // A blank shows only paper; its ink is set to the paper so that equal looks compare equal.
-Cell TwoColourCell(char32_t glyph, CellRgb ink, CellRgb paper) {
+Cell TwoColourCell(char32_t glyph, Rgb ink, Rgb paper) {
   if (glyph == U' ') return {U' ', paper, paper};
   if (glyph == U'\u2588') return {U' ', ink, ink};
   return {glyph, ink, paper};
@@ -37,7 +34,7 @@ struct Sum {
   long count = 0;
 };
 
-CellRgb Mean(const Sum& sum) {
+Rgb Mean(const Sum& sum) {
   if (sum.count == 0) return {};
   auto channel = [&](long total) {
     return static_cast<std::uint8_t>((total + sum.count / 2) / sum.count);
@@ -45,7 +42,7 @@ CellRgb Mean(const Sum& sum) {
   return {channel(sum.red), channel(sum.green), channel(sum.blue)};
 }
 
-long Distance(CellRgb a, CellRgb b) {
+long Distance(Rgb a, Rgb b) {
   const long r = a.red - b.red;
   const long g = a.green - b.green;
   const long bl = a.blue - b.blue;
@@ -53,7 +50,7 @@ long Distance(CellRgb a, CellRgb b) {
 }
 
 // The two colours and the split of four quarters that show them with the least error.
-Cell QuadrantCell(const std::array<CellRgb, 4>& quarter) {
+Cell QuadrantCell(const std::array<Rgb, 4>& quarter) {
   long best_error = -1;
   Cell best;
   // The lower right quarter is always paper, which counts each split once.
@@ -67,8 +64,8 @@ Cell QuadrantCell(const std::array<CellRgb, 4>& quarter) {
       side.blue += quarter[q].blue;
       ++side.count;
     }
-    const CellRgb ink_colour = Mean(ink);
-    const CellRgb paper_colour = Mean(paper);
+    const Rgb ink_colour = Mean(ink);
+    const Rgb paper_colour = Mean(paper);
     long error = 0;
     for (int q = 0; q < 4; ++q) {
       error += Distance(quarter[q], (ink_mask >> q & 1) != 0 ? ink_colour : paper_colour);
@@ -93,13 +90,13 @@ int NearestLevel(int value) {
 
 }  // namespace
 
-int Nearest256(CellRgb colour) {
+int Nearest256(Rgb colour) {
   const int r = NearestLevel(colour.red);
   const int g = NearestLevel(colour.green);
   const int b = NearestLevel(colour.blue);
-  const CellRgb cube{static_cast<std::uint8_t>(kCubeLevels[r]),
-                     static_cast<std::uint8_t>(kCubeLevels[g]),
-                     static_cast<std::uint8_t>(kCubeLevels[b])};
+  const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]),
+                 static_cast<std::uint8_t>(kCubeLevels[g]),
+                 static_cast<std::uint8_t>(kCubeLevels[b])};
   int best = 16 + 36 * r + 6 * g + b;
   long best_distance = Distance(colour, cube);
   for (int i = 0; i < 24; ++i) {
@@ -159,7 +156,7 @@ std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area) {
     x_edges[static_cast<std::size_t>(i)] = edge(i, across, kScreenWidth);
   for (int row = 0; row < area.rows; ++row) {
     for (int column = 0; column < area.columns; ++column) {
-      std::array<CellRgb, 4> quarter;
+      std::array<Rgb, 4> quarter;
       for (int q = 0; q < 4; ++q) {
         const int qx = 2 * column + (q & 1);
         const int qy = 2 * row + (q >> 1);
@@ -191,7 +188,7 @@ void CellPicture::AppendColours(const Cell& cell, std::string& out) {
   const bool paper_needed = !pen_known_ || !(pen_paper_ == cell.paper);
   if (!ink_needed && !paper_needed) return;
   out += "\x1b[";
-  auto colour = [&](int base, CellRgb rgb) {
+  auto colour = [&](int base, Rgb rgb) {
     out += std::to_string(base);
     if (colours_ == CellColours::kTrueColour) {
       out += ";2;";

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen/screen.h"
 #include "hosts/terminal/terminal_picture.h"
+#include "platform/screen/ega_palette.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 
@@ -15,18 +16,11 @@ enum class CellColours {
   k256,         // the nearest of the 240 standard entries 16 to 255, which no theme changes
 };
 
-struct CellRgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  bool operator==(const CellRgb&) const = default;
-};
-
 // One character cell: a block character, and the colours of its ink and its paper.
 struct Cell {
   char32_t glyph = U' ';
-  CellRgb ink;
-  CellRgb paper;
+  Rgb ink;
+  Rgb paper;
   bool operator==(const Cell&) const = default;
 };
 
@@ -72,11 +66,11 @@ class CellPicture : public TerminalPicture {
   CellColours colours_;
   std::vector<Cell> shown_;
   bool pen_known_ = false;
-  CellRgb pen_ink_;
-  CellRgb pen_paper_;
+  Rgb pen_ink_;
+  Rgb pen_paper_;
 };
 
 // The nearest of the standard 256-colour entries 16 to 255.
-int Nearest256(CellRgb colour);
+int Nearest256(Rgb colour);
 
 }  // namespace narrowfont

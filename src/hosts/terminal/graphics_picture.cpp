@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/screen/ega_palette.h"
 
@@ -93,36 +92,6 @@ std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, 
 }
 
 }  // namespace
-
-std::pair<int, int> WholeScale(int width, int height) {
-  // Shapes within this of 4:3 (about 1.09:1 to 1.63:1) count as 4:3; 1:1 itself is 1.83:1.
-  constexpr double kNearFourToThree = 0.2;
-  // A terminal's numbers may be anything: the search stays as short as a real screen's.
-  width = std::clamp(width, 0, kLargestPixels);
-  height = std::clamp(height, 0, kLargestPixels);
-  std::pair<int, int> near{0, 0};
-  std::pair<int, int> even{0, 0};
-  double near_size = 0;
-  double near_skew = 0;
-  for (int sy = 1; sy * kScreenHeight <= height; ++sy) {
-    if (sy * kScreenWidth <= width) even = {sy, sy};
-    for (int sx = 1; sx * kScreenWidth <= width; ++sx) {
-      const double shown_width = sx * kScreenWidth;
-      const double shown_height = sy * kScreenHeight;
-      const double skew = std::abs(std::log(shown_width / shown_height / (4.0 / 3.0)));
-      if (skew > kNearFourToThree) continue;
-      // The width of the largest 4:3 picture inside; the closer shape among equals.
-      const double size = std::min(shown_width, shown_height * 4.0 / 3.0);
-      if (size > near_size + 0.5 || (size > near_size - 0.5 && skew < near_skew)) {
-        near = {sx, sy};
-        near_size = size;
-        near_skew = skew;
-      }
-    }
-  }
-  // Without room for a 4:3 shape, the screen's own shape at the largest whole size.
-  return near.first > 0 ? near : even;
-}
 
 SixelPicture::SixelPicture(PixelPlacement placement)
     : placement_(placement),

@@ -66,13 +66,8 @@ class KittyPicture : public TerminalPicture {
 };
 
 // No terminal window has more pixels across or down than this (an 8K screen has 7680x4320):
-// every size a terminal tells is held to it before the program computes with it, so that neither
-// the search for a scale nor the pictures grow without bound.
+// every size a terminal tells is held to it before the program computes with it, so that the
+// pictures cannot grow without bound.
 inline constexpr int kLargestPixels = 8192;
-
-// Whole factors for the 640x350 screen in `width` x `height` pixels: the largest pair whose shape
-// is near the 4:3 of a monitor, else the largest equal pair (the screen's own shape); {0, 0} when
-// not even 1:1 fits.
-std::pair<int, int> WholeScale(int width, int height);
 
 }  // namespace narrowfont

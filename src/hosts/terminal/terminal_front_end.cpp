@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "hosts/files/shell_quoted.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
+#include "platform/screen/whole_factors.h"
 
 namespace narrowfont {
 namespace {
@@ -55,7 +57,7 @@ std::unique_ptr<TerminalPicture> ChooseTerminalPicture(const TerminalAbilities& 
     const int max_height = sixel ? bounded(abilities.sixel_max_height) : 0;
     const int room_width = max_width > 0 ? std::min(text_width, max_width) : text_width;
     const int room_height = max_height > 0 ? std::min(text_height, max_height) : text_height;
-    const auto [scale_x, scale_y] = WholeScale(room_width, room_height);
+    const auto [scale_x, scale_y] = FourToThreeFactors(room_width, room_height);
     if (scale_x > 0) {
       PixelPlacement placement{.scale_x = scale_x,
                                .scale_y = scale_y,
@@ -281,8 +283,13 @@ std::string WhyNoBlocks(const std::string& locale) {
   charset = charset.substr(0, charset.find('@'));
   for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (charset == "utf-8" || charset == "utf8") return "";
-  return "no window could open, and this terminal's locale (" +
-         (locale.empty() ? std::string("LANG unset") : locale) +
+  // The variable's name as it is, its value as the user could type it back.
+  const std::size_t equals = locale.find('=');
+  const std::string shown = locale.empty()
+                                ? std::string("LANG unset")
+                                : locale.substr(0, equals + 1) +
+                                      ShellQuoted(locale.substr(equals + 1), Quotes::kWhenNeeded);
+  return "no window could open, and this terminal's locale (" + shown +
          ") is not UTF-8, which the block characters need; narrowfont --terminal draws them "
          "anyway";
 }

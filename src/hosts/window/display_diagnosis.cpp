@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "hosts/files/shell_quoted.h"
 #include "hosts/window/held_stderr.h"
 
 namespace narrowfont {
@@ -22,7 +23,7 @@ constexpr rlim_t kDescriptorsForAWindow = 16;
 
 std::string DisplayName() {
   const char* name = std::getenv("DISPLAY");
-  return name != nullptr ? name : "";
+  return name != nullptr && *name != '\0' ? ShellQuoted(name, Quotes::kWhenNeeded) : "";
 }
 
 // Xlib's lines, joined, without their line ends.
@@ -71,9 +72,9 @@ int ReportLostDisplay(Display* display) {
   return 0;
 }
 
-const char* EnvironmentOrUnset(const char* name) {
+std::string EnvironmentOrUnset(const char* name) {
   const char* value = SDL_getenv(name);
-  return value != nullptr && *value != '\0' ? value : "unset";
+  return value != nullptr && *value != '\0' ? ShellQuoted(value, Quotes::kWhenNeeded) : "unset";
 }
 
 // Whether SDL_VIDEODRIVER, a list of names separated by commas, names `driver`.
@@ -169,8 +170,9 @@ NoDisplay NoDisplayBecause(std::string_view reason) {
                             ", WAYLAND_DISPLAY " + EnvironmentOrUnset("WAYLAND_DISPLAY");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked != '\0') {
-    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " + asked + " found no display; " +
-                     where + "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
+    return NoDisplay(std::string(reason) + " (SDL_VIDEODRIVER " +
+                     ShellQuoted(asked, Quotes::kWhenNeeded) + " found no display; " + where +
+                     "; unset SDL_VIDEODRIVER to let SDL choose, or start what it names)");
   }
   return NoDisplay(std::string(reason) + " (" + where +
                    "; set one of them to a running desktop session)");

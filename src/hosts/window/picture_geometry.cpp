@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/screen/whole_factors.h"
+
 namespace narrowfont {
 namespace {
 
@@ -12,23 +14,13 @@ constexpr int kMonitorHeight = 480;
 
 int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
-// At 4:3, a factor of h up the screen goes with h * (350 * 4) / (640 * 3) across it.
-constexpr double kAcrossPerUp = (kScreenHeight * 4.0) / (kScreenWidth * 3.0);
-
-// Whole factors for one direction of the integer mode: of the candidates nearest `ideal`, the
-// one whose ratio to it is closest to 1, within 1..`largest`.
-int NearestFactor(double ideal, int largest) {
-  const int below = std::clamp(static_cast<int>(ideal), 1, largest);
-  const int above = std::clamp(below + 1, 1, largest);
-  return ideal / below <= above / ideal ? below : above;
-}
-
 }  // namespace
 
 Size AskedWindowSize(int scale, bool integer_scale) {
   if (!integer_scale) return {kMonitorWidth * scale, kMonitorHeight * scale};
-  return {kScreenWidth * scale,
-          kScreenHeight * NearestFactor(scale / kAcrossPerUp, std::numeric_limits<int>::max())};
+  // With no bound on the height, the height factor nearest 4:3 with `scale` across.
+  const int up = FourToThreeFactors(kScreenWidth * scale, std::numeric_limits<int>::max()).up;
+  return {kScreenWidth * scale, kScreenHeight * up};
 }
 
 Size StartWindowSize(Size usable, int scale, bool integer_scale) {
@@ -65,12 +57,9 @@ Box PictureBox(Size drawable) {
 }
 
 Box IntegerPictureBox(Size drawable) {
-  const int widest = drawable.width / kScreenWidth;
-  const int tallest = drawable.height / kScreenHeight;
-  if (widest < 1 || tallest < 1) return PictureBox(drawable);
-  const int across = NearestFactor(tallest * kAcrossPerUp, widest);
-  const int up = NearestFactor(across / kAcrossPerUp, tallest);
-  Box box{0, 0, kScreenWidth * across, kScreenHeight * up};
+  const WholeFactors factors = FourToThreeFactors(drawable.width, drawable.height);
+  if (factors.across < 1) return PictureBox(drawable);
+  Box box{0, 0, kScreenWidth * factors.across, kScreenHeight * factors.up};
   box.x = (drawable.width - box.width) / 2;
   box.y = (drawable.height - box.height) / 2;
   return box;

@@ -37,12 +37,8 @@ Size StartWindowSize(Size usable, int scale = 0, bool integer_scale = false);
 // The largest 4:3 box centred in the window's drawable area; the rest is black bars.
 Box PictureBox(Size drawable);
 
-// The box of the integer mode: the frame scaled by whole factors only, one per direction, so
-// that every EGA pixel is a block of whole screen pixels and none is blended. The height factor
-// is the largest that fits, the width factor the one that fits and comes nearest to 4:3 with it,
-// and the height factor is then fitted to that width in turn (a narrow window keeps the picture
-// from growing tall and thin). Centred, with black bars. A drawable smaller than 640x350 has no
-// whole factor and gets PictureBox.
+// The box of the integer mode: the frame scaled by FourToThreeFactors, centred, with black bars.
+// A drawable smaller than 640x350 has no whole factor and gets PictureBox.
 Box IntegerPictureBox(Size drawable);
 
 // The frame scaled up by the smallest whole factors, one per direction, that reach the picture

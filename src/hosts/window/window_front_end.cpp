@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "hosts/picture/ega_png.h"
@@ -402,6 +403,8 @@ void WindowFrontEnd::RunHostKey(HostKey key) {
       ShowSavedInTitle(name);
     } catch (const PictureError& error) {
       notice_(std::string("screenshot not saved: ") + error.what());
+    } catch (const std::bad_alloc&) {
+      notice_("screenshot not saved: out of memory");
     }
   } else if (key == HostKey::kToggleFullscreen) {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==

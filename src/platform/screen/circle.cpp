@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "platform/services.h"
+#include "platform/screen/surface.h"
 
 namespace narrowfont {
 namespace {
@@ -9,19 +9,15 @@ namespace {
 // circle round on a 4:3 monitor.
 int ScaledVertical(int v) { return (v * 187 + 128) / 256; }
 
-void PutPoint(int x, int y, std::uint8_t colour) {
-  if (OnScreen(x, y)) StorePixel(x, y, colour);
-}
-
 }  // namespace
 
-void DrawCircle(std::int16_t x, std::int16_t y, double radius, std::int16_t colour) {
-  // A centre lies within 32768 pixels of the screen on each axis, so from this radius on even
-  // the squashed vertical extent keeps every point off the screen.
+void DrawCircle(const Surface& surface, std::int16_t x, std::int16_t y, double radius,
+                std::int16_t colour) {
+  // A centre lies within 32768 pixels of the surface on each axis, so from this radius on even
+  // the squashed vertical extent keeps every point off a surface no larger than the screen.
   constexpr double kLargestVisibleRadius = 100000.0;
   if (std::isnan(radius) || radius > kLargestVisibleRadius) return;
   const int r = radius <= 0.0 ? 0 : static_cast<int>(std::lround(radius));
-  const std::uint8_t c = PlaneColour(colour);
 
   // Midpoint circle over one octant (0 <= a <= b), mirrored into all eight.
   int a = 0;
@@ -30,14 +26,14 @@ void DrawCircle(std::int16_t x, std::int16_t y, double radius, std::int16_t colo
   while (a <= b) {
     const int sa = ScaledVertical(a);
     const int sb = ScaledVertical(b);
-    PutPoint(x + a, y + sb, c);
-    PutPoint(x - a, y + sb, c);
-    PutPoint(x + a, y - sb, c);
-    PutPoint(x - a, y - sb, c);
-    PutPoint(x + b, y + sa, c);
-    PutPoint(x - b, y + sa, c);
-    PutPoint(x + b, y - sa, c);
-    PutPoint(x - b, y - sa, c);
+    SetPixel(surface, x + a, y + sb, colour);
+    SetPixel(surface, x - a, y + sb, colour);
+    SetPixel(surface, x + a, y - sb, colour);
+    SetPixel(surface, x - a, y - sb, colour);
+    SetPixel(surface, x + b, y + sa, colour);
+    SetPixel(surface, x - b, y + sa, colour);
+    SetPixel(surface, x + b, y - sa, colour);
+    SetPixel(surface, x - b, y - sa, colour);
     ++a;
     if (decision < 0) {
       decision += 2 * a + 1;

@@ -5,10 +5,12 @@
 
 namespace narrowfont {
 
+// A colour at 8 bits per channel: the palette's, and what the terminal mixes from it.
 struct Rgb {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const Rgb&) const = default;
 };
 
 // The EGA's default palette at 8 bits per channel, shared by every picture of the screen (a

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/services.h"
+#include "platform/screen/surface.h"
 
 namespace narrowfont {
 
@@ -10,15 +10,14 @@ namespace narrowfont {
 // Step k sits k pixels along the major axis and round(k * minor / major) along the minor one,
 // halves rounded up, and takes pattern bit 15 - k mod 16. Because that rule depends only on k,
 // the line is clipped by choosing the range of k once: a cut line keeps exactly the pixels and
-// pattern bits it has on the screen when drawn whole.
-void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::int16_t colour, std::uint16_t pattern) {
+// pattern bits it has on the surface when drawn whole.
+void DrawLine(const Surface& surface, std::int16_t x1, std::int16_t y1, std::int16_t x2,
+              std::int16_t y2, std::int16_t colour, std::uint16_t pattern) {
   int ax = x1, ay = y1, bx = x2, by = y2;
   if (ax > bx) {
     std::swap(ax, bx);
     std::swap(ay, by);
   }
-  const std::uint8_t c = PlaneColour(colour);
   const int dx = bx - ax;
   const int dy = std::abs(by - ay);
   const int y_step = by >= ay ? 1 : -1;
@@ -26,17 +25,17 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   const int major = x_major ? dx : dy;
   const int minor = x_major ? dy : dx;
 
-  // Range of k whose major coordinate is on the screen.
+  // Range of k whose major coordinate is on the surface.
   int first = 0;
   int last = major;
   if (x_major) {
     first = std::max(first, -ax);
-    last = std::min(last, kScreenWidth - 1 - ax);
+    last = std::min(last, surface.width - 1 - ax);
   } else if (y_step > 0) {
     first = std::max(first, -ay);
-    last = std::min(last, kScreenHeight - 1 - ay);
+    last = std::min(last, surface.height - 1 - ay);
   } else {
-    first = std::max(first, ay - (kScreenHeight - 1));
+    first = std::max(first, ay - (surface.height - 1));
     last = std::min(last, ay);
   }
   if (first > last) return;
@@ -50,7 +49,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     const int x = x_major ? ax + k : ax + offset;
     const int y = x_major ? ay + y_step * offset : ay + y_step * k;
     if ((pattern >> (15 - (k & 15))) & 1U) {
-      if (OnScreen(x, y)) StorePixel(x, y, c);
+      SetPixel(surface, x, y, colour);
     }
     rest += 2LL * minor;
     if (rest >= denominator) {

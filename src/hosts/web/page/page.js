@@ -7,7 +7,8 @@
 import createProgram from './narrowfont.js';
 import { download, encode } from './ega_png.js';
 import { keyPurpose } from './page_keys.js';
-import { loadProgramModule } from './program_module.js';
+import { plainWords } from './fault_words.js';
+import { forgetProgramModule, loadProgramModule } from './program_module.js';
 import { attach } from './screen_scale.js';
 
 export function runPage({ onProgramReady, onFirstShown }) {
@@ -142,26 +143,54 @@ export function runPage({ onProgramReady, onFirstShown }) {
     shown();
   }
 
-  const settings = {
-    print: (line) => console.log(line),
-    printErr: (line) => page.writeError(line),
-    onAbort: (reason) => page.stopped(String(reason)),
-    instantiateWasm(imports, receive) {
-      loadProgramModule()
-        .then((module) => WebAssembly.instantiate(module, imports))
-        .then((instance) => receive(instance), cannotStart);
-      return {};
-    },
-  };
+  // How long the program's module may take to come before the visitor is told and offered Run
+  // again; a test may shorten it.
+  const moduleWait = () => globalThis.narrowfontModuleWaitMs ?? 30000;
+  let run = 0;  // the run the page shows: a late module for a run given up starts nothing
+  let moduleTimer = null;
+
+  function moduleLate() {
+    ++run;  // given up: the fetch called off below fails for no run
+    forgetProgramModule();
+    say('The demonstration has not arrived.',
+        `Its program did not come within ${Math.round(moduleWait() / 1000)} seconds: the ` +
+        'connection may be slow or gone. Press Run again to ask for it once more.');
+    againButton.hidden = false;
+    state.state = 'stopped';
+    shown();
+  }
+
+  function settingsFor(thisRun) {
+    const current = () => thisRun === run;
+    return {
+      print: (line) => console.log(line),
+      printErr: (line) => page.writeError(line),
+      onAbort: (reason) => page.stopped(plainWords(reason)),
+      instantiateWasm(imports, receive) {
+        loadProgramModule()
+          .then((module) => {
+            if (!current()) return null;
+            clearTimeout(moduleTimer);
+            return WebAssembly.instantiate(module, imports);
+          })
+          .then((instance) => { if (instance) receive(instance); },
+                (error) => { if (current()) { clearTimeout(moduleTimer); cannotStart(error); } });
+        return {};
+      },
+    };
+  }
 
   function start() {
+    const thisRun = ++run;
+    clearTimeout(moduleTimer);
+    moduleTimer = setTimeout(() => { if (thisRun === run) moduleLate(); }, moduleWait());
     errorLines = [];
     output.textContent = '';
     againButton.hidden = true;
     say('Starting…');
     state.state = 'starting';
     const program = {
-      ...settings,
+      ...settingsFor(thisRun),
       page,
       onRuntimeInitialized: () => onProgramReady(program),
     };
@@ -247,7 +276,7 @@ export function runPage({ onProgramReady, onFirstShown }) {
     stopped(reason) {
       ended();
       say('The demonstration stopped on an internal fault. Run it again, or reload the page.',
-          reason);
+          `(${reason})`);
       state.state = 'stopped';
       shown();
     },

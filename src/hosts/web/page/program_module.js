@@ -5,12 +5,23 @@
 import { packedProgram } from './packed_program.js';
 
 let compiled = null;
+let fetching = null;  // the fetch under way, to call off
+let forgotten = 0;    // fetches called off: the next asks by another address
 export function loadProgramModule() {
   compiled ??= compileProgram().catch((error) => {
     compiled = null;
     throw error;
   });
   return compiled;
+}
+
+// A fetch that has not answered for too long is called off, and the next run asks afresh: a
+// request that hangs would otherwise stand for every run after it.
+export function forgetProgramModule() {
+  ++forgotten;
+  fetching?.abort();
+  fetching = null;
+  compiled = null;
 }
 async function compileProgram() {
   if (packedProgram !== null) {
@@ -19,8 +30,13 @@ async function compileProgram() {
     return WebAssembly.compile(await new Response(bytes).arrayBuffer());
   }
   let response;
+  const controller = new AbortController();
+  fetching = controller;
   try {
-    response = await fetch('narrowfont.wasm');
+    // A browser may hand a new request the answer of one still hanging for the same address
+    // (the page head's preload, say): after one is called off, the address differs.
+    const address = forgotten === 0 ? 'narrowfont.wasm' : `narrowfont.wasm?again=${forgotten}`;
+    response = await fetch(address, { signal: controller.signal });
   } catch {
     throw new Error(location.protocol === 'file:'
       ? 'Opened from the disk, this page cannot load its program file. Open narrowfont.html ' +

@@ -5,6 +5,8 @@
 // over through `ready` and holds the type tester as its `tryFont`. The sample goes into the
 // page's address as it changes, and comes from it when the page opens or the address changes.
 import { download, encode } from './ega_png.js';
+import { plainWords } from './fault_words.js';
+import { shownPart } from './sample_text.js';
 import { readSample, sampleFragment } from './sample_address.js';
 import { attach } from './screen_scale.js';
 
@@ -27,6 +29,7 @@ export function createTryFont() {
   let program = null;  // the program's latest instance, once it can draw
   let shown = null;  // the picture on the canvas: { pixels, width, height, palette, rgba }
   let view = null;   // the scaled canvas, attached for the picture's size and shape
+  let handedOn = { text: '', cut: false };  // what the program was last given of the text
   // CSS pixels an EGA pixel may grow to: a short text stays a sample, not a poster.
   const largestBlock = 4;
 
@@ -69,7 +72,9 @@ export function createTryFont() {
       parts.push(replaced === 1 ? '1 character the font lacks is shown as "?".'
                                 : `${replaced} characters the font lacks are shown as "?".`);
     }
-    if (cut) parts.push('Only the first 43 lines and 640 pixels of each line fit the screen.');
+    if (cut || handedOn.cut) {
+      parts.push('Only the first 43 lines and 640 pixels of each line fit the screen.');
+    }
     statusLine.textContent = parts.join(' ');
   }
 
@@ -79,7 +84,7 @@ export function createTryFont() {
       program._narrowfont_draw_sample(Number(pitchChoice.value), Number(inkChoice.value),
                                       Number(paperChoice.value));
     } catch (error) {
-      statusLine.textContent = 'The sample cannot be drawn: ' + error.message;
+      statusLine.textContent = `The sample cannot be drawn: ${plainWords(error)}.`;
     }
   }
 
@@ -87,7 +92,7 @@ export function createTryFont() {
   // disk may not be let change its address; the sample is drawn all the same.
   function remember() {
     const fragment = sampleFragment({
-      text: textBox.value, pitch: pitchChoice.value, ink: inkChoice.value,
+      text: shownPart(textBox.value).text, pitch: pitchChoice.value, ink: inkChoice.value,
       paper: paperChoice.value, monitor: monitorChoice.checked,
     });
     try {
@@ -154,8 +159,10 @@ export function createTryFont() {
       program = instance;
       requestAnimationFrame(() => setTimeout(draw, 0));
     },
+    // Asked by the program at each drawing: never more than the picture can show.
     text() {
-      return textBox.value;
+      handedOn = shownPart(textBox.value);
+      return handedOn.text;
     },
     show(pixels, width, height, replaced, cut, paletteRgb) {
       tell(replaced, cut);
