@@ -56,8 +56,8 @@ describe('the home of the font', () => {
     assert.equal(home.preview, 'preview.png');
     assert.match(home.icon, /^data:image\/svg\+xml,/);
     for (const line of ['Linux console', 'setfont narrowfont.psf.gz', 'X11', 'mkfontdir',
-                        '69-narrowfont-bitmap.conf', 'Windows', '6, 12 or 18 pt', 'macOS',
-                        '@font-face', 'narrowfont.woff2']) {
+                        '69-narrowfont-bitmap.conf', 'Windows', 'narrowfont.fon',
+                        '6, 12 or 18 pt', 'macOS', '@font-face', 'narrowfont.woff2']) {
       assert.ok(home.install.includes(line), `the install lines name ${line}`);
     }
     assert.equal(home.licence, 'LICENSE');
