@@ -59,8 +59,8 @@ describe('the home of the font', { skip }, () => {
     assert.equal(home.preview, 'preview.png');
     assert.match(home.icon, /^data:image\/svg\+xml,/);
     for (const line of ['Linux console', 'setfont narrowfont.psf.gz', 'X11', 'mkfontdir',
-                        '69-narrowfont-bitmap.conf', 'Windows', '6, 12 or 18 pt', 'macOS',
-                        '@font-face', 'narrowfont.woff2']) {
+                        '69-narrowfont-bitmap.conf', 'Windows', 'narrowfont.fon',
+                        '6, 12 or 18 pt', 'macOS', '@font-face', 'narrowfont.woff2']) {
       assert.ok(home.install.includes(line), `the install lines name ${line}`);
     }
     assert.equal(home.licence, 'LICENSE');
@@ -104,7 +104,7 @@ describe('the home of the font', { skip }, () => {
 const trackPositions = () => {
   const parts = ['intro', 'screen-box', 'screen', 'caption', 'more'];
   const seen = {};
-  window.narrowfontPositions = { moves: [], shifts: 0, firstFrame: null, restLaidOut: null };
+  window.narrowfontPositions = { moves: [], shifts: 0, frameBeforeRest: null };
   const record = window.narrowfontPositions;
   const look = () => {
     for (const id of parts) {
@@ -133,7 +133,8 @@ const trackPositions = () => {
   // The page lifts the class "starting" from its root once the rest may be laid out.
   new MutationObserver(() => {
     if (document.documentElement?.classList.contains('starting') === false) {
-      record.restLaidOut ??= performance.now();
+      record.frameBeforeRest ??=
+        performance.getEntriesByName('narrowfont-first-frame').length > 0;
     }
   }).observe(document, { attributes: true, attributeFilter: ['class'], subtree: true });
   const timer = setInterval(look, 5);
@@ -162,14 +163,11 @@ describe('the first frame', { skip }, () => {
       const record = await page.evaluate(() => {
         const r = window.narrowfontPositions;
         r.done = true;
-        return { ...r,
-                 firstFrame: performance.getEntriesByName('narrowfont-first-frame')[0].startTime };
+        return r;
       });
       assert.deepEqual(record.moves, []);
       if (record.shifts !== null) assert.equal(record.shifts, 0, 'cumulative layout shift');
-      assert.ok(record.restLaidOut > record.firstFrame,
-                `the rest laid out at ${record.restLaidOut} ms, the first frame at ` +
-                `${record.firstFrame} ms`);
+      assert.equal(record.frameBeforeRest, true, 'the first frame was shown before the rest');
       await page.close();
     });
   }

@@ -59,8 +59,11 @@ export async function openSite(folder, shared = null) {
   };
 }
 
+// The demonstration in `state`, with the whole page laid out (the sections below the picture
+// are laid out once its first frame is on the screen).
 export async function waitForState(page, state, timeout = 10000) {
-  await page.waitForFunction((s) => document.documentElement.dataset.state === s,
+  await page.waitForFunction((s) => document.documentElement.dataset.state === s &&
+                                    !document.documentElement.classList.contains('starting'),
                              { timeout }, state);
 }
 
