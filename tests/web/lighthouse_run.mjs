@@ -28,7 +28,9 @@ export async function lighthouseReport(url, preset, categories) {
       // (org.chromium.Chromium.*) in the temporary directory: they go to `work`, removed below.
       env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium',
              TMPDIR: work },
-         timeout: 240000, maxBuffer: 16 << 20 });
+      timeout: 240000,
+      maxBuffer: 16 << 20,
+    });
     return JSON.parse(readFileSync(output, 'utf8'));
   } finally {
     rmSync(work, { recursive: true, force: true });
