@@ -10,9 +10,9 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 namespace {
@@ -27,7 +27,8 @@ const std::vector<Screen>& MinuteOfFrames() {
       char text[16];
       std::snprintf(text, sizeof text, "12:%02d:%02d", 34 + second / 60, second % 60);
       DrawClock(text);
-      result.push_back(EgaScreen);
+      result.push_back(EgaScreen);  // with the box that changed since the frame before
+      EgaScreen.changed = {};
     }
     return result;
   }();
@@ -89,13 +90,13 @@ void BM_TerminalMinute(benchmark::State& state) {
   for (auto _ : state) {
     const auto picture = Make(way);
     std::string out;
-    picture->Draw(frames[0], true, out);
+    picture->Draw(frames[0], {}, true, out);
     first_bytes = out.size();
     second_bytes = 0;
     largest_second = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
       out.clear();
-      picture->Draw(frames[i], false, out);
+      picture->Draw(frames[i], frames[i].changed, false, out);
       second_bytes += out.size();
       largest_second = std::max(largest_second, out.size());
     }

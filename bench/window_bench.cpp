@@ -12,9 +12,9 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
+#include "hosts/window/window_front_end.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
-#include "hosts/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {
@@ -60,12 +60,16 @@ class BenchWindow {
   SDL_Window* window_ = nullptr;
 };
 
-// The finished demonstration screen, one pixel of the clock flipped per frame so every present
-// shows a changed frame, as when a new second comes.
-void FlipClockPixel() {
-  std::uint8_t& pixel = EgaScreen.pixels[52 * kScreenWidth + 500];
-  pixel ^= 0x0C;
-  Include(EgaScreen.changed, 500, 52);
+// The finished demonstration screen, one digit cell of the clock changed per frame, as when a
+// new second comes.
+constexpr Box kWholeFrame{0, 0, kScreenWidth, kScreenHeight};
+constexpr Box kDigitCell{501, 48, 4, 8};
+void ChangeDigitCell() {
+  for (int y = kDigitCell.y; y < kDigitCell.y + kDigitCell.height; ++y) {
+    for (int x = kDigitCell.x; x < kDigitCell.x + kDigitCell.width; ++x) {
+      EgaScreen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 0x0C;
+    }
+  }
 }
 
 void BM_PresentChangedFrame(benchmark::State& state) {
@@ -80,12 +84,12 @@ void BM_PresentChangedFrame(benchmark::State& state) {
     return;
   }
   // Shows the window with the program's first frame, which makes the scaled texture once.
-  window.ShowFrame(EgaScreen, {0, 0, kScreenWidth, kScreenHeight});
+  window.ShowFrame(EgaScreen, kWholeFrame);
   while (window.TakeKey(std::nullopt)) {
   }
   for (auto _ : state) {
-    FlipClockPixel();
-    window.Present(EgaScreen);
+    ChangeDigitCell();
+    window.Present(EgaScreen, kDigitCell);
     WaitUntilShown(window.sdl_window());
   }
   if (!notices.empty()) state.SetLabel(notices);
@@ -98,7 +102,7 @@ void BM_PresentReadyFrame(benchmark::State& state) {
   bench::HeadlessRun run;
   BuildDemonstrationScreen();
   std::vector<std::uint32_t> ready(kScreenWidth * kScreenHeight);
-  WriteArgbFrame(EgaScreen, ready.data(), kScreenWidth * 4);
+  WriteArgb(EgaScreen, kWholeFrame, ready.data(), kScreenWidth * 4);
   BenchWindow window;
   SDL_Renderer* renderer =
       window.get() != nullptr ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr;
@@ -135,7 +139,7 @@ void BM_ConvertFrame(benchmark::State& state) {
   BuildDemonstrationScreen();
   std::vector<std::uint32_t> argb(kScreenWidth * kScreenHeight);
   for (auto _ : state) {
-    WriteArgbFrame(EgaScreen, argb.data(), kScreenWidth * 4);
+    WriteArgb(EgaScreen, kWholeFrame, argb.data(), kScreenWidth * 4);
     benchmark::DoNotOptimize(argb.data());
     benchmark::ClobberMemory();
   }

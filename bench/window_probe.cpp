@@ -6,17 +6,24 @@
 //   window_probe clock SECONDS X0 Y0 X1 Y1 -- COMMAND...
 //     Starts COMMAND and watches picture pixels X0..X1, Y0..Y1 for SECONDS seconds; each change
 //     within half a second after a second boundary is a new second shown, and its distance from
-//     that boundary is the clock's lag. Prints the median and largest lag in ms, and the share
-//     of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
+//     that boundary is the clock's lag. The pixels are read through shared memory
+//     (XShmGetImage) where the server has it, a round trip of some tens of microseconds, from
+//     shortly before each boundary until the change. Prints the median and largest lag in ms,
+//     and the share of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
 //   window_probe idle SECONDS SERVER_PID -- COMMAND...
 //     Starts COMMAND, waits for its window and a moment more, then only watches the clock for
 //     SECONDS seconds, reading nothing from the window (that would load the X server): prints the
 //     share of one core that COMMAND and the X server, process SERVER_PID (0 for none), used
-//     meanwhile, each and together, to the nanosecond the scheduler counts.
+//     meanwhile, each and together, to the nanosecond the scheduler counts, and how many threads
+//     COMMAND runs at the end.
 //
 // Picture pixels are those of the 640x350 screen, shown 4:3 and centred in the window.
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -52,7 +59,7 @@ constexpr Seconds kStartTimeout{20.0};
 constexpr Seconds kEndTimeout{10.0};
 constexpr Seconds kSettle{1.5};
 // Where in each second the clock watch starts looking again, having seen the last one.
-constexpr double kWatchFrom = 0.95;
+constexpr double kWatchFrom = 0.98;
 constexpr int kPictureWidth = 640;
 constexpr int kPictureHeight = 350;
 
@@ -134,6 +141,17 @@ class Watch {
     const auto [to_x, to_y] = at(x1 + 1, y1 + 1);
     return x_.GrabWindow(window_, ScreenBox{from_x, from_y, to_x - from_x, to_y - from_y});
   }
+  // The window's box that covers picture pixels x0..x1, y0..y1.
+  ScreenBox Cover(int x0, int y0, int x1, int y1) const {
+    const auto at = [this](double x, double y) {
+      return std::pair{area_.x + static_cast<int>(x * area_.width / kPictureWidth),
+                       area_.y + static_cast<int>(y * area_.height / kPictureHeight)};
+    };
+    const auto [from_x, from_y] = at(x0, y0);
+    const auto [to_x, to_y] = at(x1 + 1, y1 + 1);
+    return {from_x, from_y, to_x - from_x, to_y - from_y};
+  }
+  Window window() const { return window_; }
   // The window pixel at the centre of picture pixel (x, y), as 0xRRGGBB.
   std::optional<std::uint32_t> Colour(int x, int y) {
     const int at_x = area_.x + static_cast<int>((x + 0.5) * area_.width / kPictureWidth);
@@ -164,6 +182,62 @@ class Watch {
   std::unique_ptr<ChildProcess> child_;
   Window window_ = 0;
   ScreenBox area_;
+};
+
+// A box of a window read back through memory shared with the X server: the pixels as the
+// server holds them, in its own format, compared as bytes.
+class SharedGrab {
+ public:
+  SharedGrab(Display* display, Window window, ScreenBox box) : display_(display), box_(box) {
+    XWindowAttributes attributes{};
+    if (!XShmQueryExtension(display) || XGetWindowAttributes(display, window, &attributes) == 0) {
+      return;
+    }
+    image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth),
+                             ZPixmap, nullptr, &info_, static_cast<unsigned>(box.width),
+                             static_cast<unsigned>(box.height));
+    if (image_ == nullptr) return;
+    info_.shmid = shmget(
+        IPC_PRIVATE,
+        static_cast<std::size_t>(image_->bytes_per_line) * static_cast<std::size_t>(image_->height),
+        IPC_CREAT | 0600);
+    if (info_.shmid < 0) return;
+    info_.shmaddr = image_->data = static_cast<char*>(shmat(info_.shmid, nullptr, 0));
+    info_.readOnly = False;
+    attached_ = info_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &info_) != 0;
+    XSync(display, False);
+    shmctl(info_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+    window_ = window;
+  }
+  ~SharedGrab() {
+    if (attached_) XShmDetach(display_, &info_);
+    if (info_.shmaddr != nullptr && info_.shmaddr != reinterpret_cast<char*>(-1))
+      shmdt(info_.shmaddr);
+    if (image_ != nullptr) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+  SharedGrab(const SharedGrab&) = delete;
+  SharedGrab& operator=(const SharedGrab&) = delete;
+
+  bool usable() const { return attached_; }
+  // The box's bytes now; empty when the window could not be read.
+  std::vector<char> Read() {
+    if (!attached_ || XShmGetImage(display_, window_, image_, box_.x, box_.y, AllPlanes) == 0) {
+      return {};
+    }
+    return {image_->data,
+            image_->data + static_cast<std::ptrdiff_t>(image_->bytes_per_line) * image_->height};
+  }
+
+ private:
+  Display* display_;
+  ScreenBox box_;
+  Window window_ = 0;
+  XImage* image_ = nullptr;
+  XShmSegmentInfo info_{};
+  bool attached_ = false;
 };
 
 // The display of DISPLAY, where the program under watch draws.
@@ -202,6 +276,18 @@ std::optional<std::chrono::nanoseconds> ProcessCpuTime(pid_t pid) {
   return std::chrono::nanoseconds(total);
 }
 
+// How many threads process `pid` runs now.
+int ThreadCount(pid_t pid) {
+  std::error_code error;
+  int count = 0;
+  for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error),
+       end;
+       !error && task != end; task.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 int Idle(int argc, char** argv) {
   if (argc < 5) Fail("usage: idle SECONDS SERVER_PID -- COMMAND...");
   const Seconds seconds{std::atof(argv[2])};
@@ -222,8 +308,8 @@ int Idle(int argc, char** argv) {
   if (!server_from || !server_to) Fail("cannot read the X server's CPU time");
   const double program_share = Seconds(*program_to - *program_from) / took;
   const double server_share = Seconds(*server_to - *server_from) / took;
-  std::printf("cpu_share %.6f server_share %.6f total_share %.6f\n", program_share, server_share,
-              program_share + server_share);
+  std::printf("cpu_share %.6f server_share %.6f total_share %.6f threads %d\n", program_share,
+              server_share, program_share + server_share, ThreadCount(watch.child().pid()));
   return 0;
 }
 
@@ -271,7 +357,22 @@ int Clock(int argc, char** argv) {
 
   std::vector<double> lags;
   int other_changes = 0;
-  auto last = watch.Grab(x0, y0, x1, y1);
+  SharedGrab shared(display.display(), watch.window(), watch.Cover(x0, y0, x1, y1));
+  // The box as bytes: through shared memory where the server offers it, else by XGetImage.
+  // False when the window could not be read.
+  const auto grab = [&](std::vector<char>& bytes) {
+    if (shared.usable()) {
+      bytes = shared.Read();
+      return !bytes.empty();
+    }
+    const auto picture = watch.Grab(x0, y0, x1, y1);
+    if (!picture) return false;
+    const auto* first = reinterpret_cast<const char*>(picture->pixels.data());
+    bytes.assign(first, first + picture->pixels.size() * sizeof(std::uint32_t));
+    return true;
+  };
+  std::vector<char> last;
+  bool have_last = grab(last);
   const auto cpu_from = watch.child().CpuTime();
   if (!cpu_from) Fail("cannot read the program's CPU time");
   const auto wall_from = Steady::now();
@@ -285,12 +386,12 @@ int Clock(int argc, char** argv) {
     if (seen_this_second && since_boundary < kWatchFrom) {
       std::this_thread::sleep_for(Seconds(kWatchFrom - since_boundary));
       seen_this_second = false;
-      last = watch.Grab(x0, y0, x1, y1);
+      have_last = grab(last);
       continue;
     }
-    auto now = watch.Grab(x0, y0, x1, y1);
-    if (!now) Fail("the window went away");
-    if (last && now->pixels != last->pixels) {
+    std::vector<char> now;
+    if (!grab(now)) Fail("the window went away");
+    if (have_last && now != last) {
       const double wall = WallNow();
       const double since = wall - std::floor(wall);
       if (since < 0.5) {
@@ -300,6 +401,7 @@ int Clock(int argc, char** argv) {
         ++other_changes;
       }
     }
+    have_last = true;
     last = std::move(now);
   }
   const auto cpu_to = watch.child().CpuTime();
@@ -310,8 +412,10 @@ int Clock(int argc, char** argv) {
   if (lags.empty()) Fail("the picture never changed");
   std::sort(lags.begin(), lags.end());
   std::printf(
-      "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f\n",
-      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share);
+      "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f "
+      "shared_memory %d\n",
+      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share,
+      shared.usable() ? 1 : 0);
   return 0;
 }
 

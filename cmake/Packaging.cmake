@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the build linked against, so Depends can neither miss nor invent a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The X11 font is listed in fonts.dir by update-fonts-dir, from xfonts-utils, which the
-# maintainer scripts call.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xfonts-utils")
+# maintainer scripts call. libdecor loads the plugin that draws the Wayland window's frame at run
+# time, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xfonts-utils, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/data/debian/postinst
     ${CMAKE_CURRENT_SOURCE_DIR}/data/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

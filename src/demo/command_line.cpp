@@ -77,6 +77,7 @@ enum Code : int {
   kFullscreenCode = 256,
   kScaleCode,
   kIntegerScaleCode,
+  kDisplayServerCode,
   kTerminalCode,
   kBusyCode,
   kScreenshotCode,
@@ -107,6 +108,7 @@ constexpr OptionRule kRules[] = {
     {kFullscreenCode, "fullscreen", no_argument, kWindow, 0},
     {kScaleCode, "scale", required_argument, kWindow, 0},
     {kIntegerScaleCode, "integer-scale", no_argument, kWindow, 0},
+    {kDisplayServerCode, "display-server", required_argument, kWindow, 0},
     {kTerminalCode, "terminal", no_argument, kAnyDemonstration, kInTerminal},
     {kBusyCode, "busy", no_argument, kAnyDemonstration, 0},
     {kScreenshotCode, "screenshot", required_argument, kScreenshot, kScreenshot},
@@ -196,6 +198,12 @@ std::optional<CommandLineOutcome> Take(const OptionRule& rule, std::string_view 
       settings.scale = *factor;
       break;
     }
+    case kDisplayServerCode:
+      if (value != "x11" && value != "wayland") {
+        return RefuseValue("display server", value, "x11 or wayland");
+      }
+      settings.display_server = std::string(value);
+      break;
     case kScreenshotCode:
       if (value.empty()) return RefuseMissingValue(rule);
       settings.screenshot = value;

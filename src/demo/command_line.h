@@ -32,6 +32,7 @@ struct RunSettings {
   bool integer_scale = false;  // whole scale factors only, black bars round the picture
   std::string screenshot;      // not empty: write the screen to this PNG without a display, end
   bool terminal = false;       // show the screen in the terminal instead of a window
+  std::string display_server;  // --display-server: "x11", "wayland", or "" for the desktop's own
 
   bool operator==(const RunSettings&) const = default;
 };

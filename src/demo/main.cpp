@@ -11,18 +11,18 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
-#include "demo/failure_reason.h"
 #include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
-#include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
+#include "hosts/desktop/desktop_window.h"
 #include "hosts/files/shell_quoted.h"
+#include "hosts/files/standard_streams.h"
 #include "hosts/signals/end_signals.h"
 #include "hosts/terminal/terminal_front_end.h"
-#include "hosts/window/window_factory.h"
 #include "platform/exit_status.h"
+#include "platform/failure_reason.h"
 #include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front
@@ -93,7 +93,11 @@ int WriteScreenshot(const std::string& path) {
 }
 
 narrowfont::WindowOptions WindowOptionsOf(const narrowfont::RunSettings& settings) {
-  return {settings.fullscreen, settings.scale, settings.integer_scale};
+  using narrowfont::DisplayServer;
+  const DisplayServer server = settings.display_server == "x11"       ? DisplayServer::kX11
+                               : settings.display_server == "wayland" ? DisplayServer::kWayland
+                                                                      : DisplayServer::kAny;
+  return {settings.fullscreen, settings.scale, settings.integer_scale, server};
 }
 
 // Where even the exception for a failed allocation cannot be made (the C++ runtime's reserve for
@@ -139,7 +143,7 @@ int Run(int argc, char** argv) {
   if (!command.settings.screenshot.empty()) return WriteScreenshot(command.settings.screenshot);
   // The window, and where none can be opened the terminal the output goes to, if it goes to one.
   const auto window =
-      narrowfont::MakeWindowFrontEnd(Say, WindowOptionsOf(command.settings), TellSaved);
+      narrowfont::MakeDesktopWindow(Say, WindowOptionsOf(command.settings), TellSaved);
   narrowfont::TerminalFrontEnd terminal(/*by_hand=*/command.settings.terminal);
   const narrowfont::RunOutcome outcome = narrowfont::RunProgram(command.settings, [&] {
     if (command.settings.terminal) {

@@ -5,6 +5,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: narrowfont [--fullscreen] [--scale N] [--integer-scale] [--terminal] [--busy]\n"
+    "                  [--display-server x11|wayland]\n"
     "       narrowfont --screenshot FILE\n"
     "       narrowfont --render TEXT FILE [--pitch N] [--ink C] [--paper C]\n"
     "       narrowfont --render-file TEXTFILE FILE [--pitch N] [--ink C] [--paper C]\n"
@@ -41,6 +42,10 @@ constexpr std::string_view kUsage =
     "  --screenshot FILE  write the screen at the current time to FILE, the exact 640x350\n"
     "                     PNG that PrintScreen saves, and exit; needs no display and never\n"
     "                     replaces an existing file; FILE - is standard output\n"
+    "  --display-server x11|wayland\n"
+    "                     the window's display server where the desktop has both; without\n"
+    "                     it Wayland when WAYLAND_DISPLAY names a compositor and\n"
+    "                     SDL_VIDEODRIVER is unset, else X11 (or SDL_VIDEODRIVER's driver)\n"
     "  --terminal         show the screen in this terminal: sixel or kitty graphics where\n"
     "                     the terminal has them, else coloured block characters\n"
     "  --busy             poll the keyboard without pause, as the loop is written, instead\n"

@@ -27,6 +27,19 @@ Screen HeadlessScreen(const std::string& time_text) {
   return screen;
 }
 
+Screen HeadlessSecond(const std::string& before, const std::string& after) {
+  HeadlessFrontEnd front_end;
+  InstallFrontEnd(&front_end);
+  LoadFont();
+  BuildDemonstrationScreen();
+  DrawClock(before);
+  EgaScreen.changed = {};
+  DrawClock(after);
+  const Screen screen = EgaScreen;
+  InstallFrontEnd(nullptr);
+  return screen;
+}
+
 std::string FrameDifferences(std::span<const std::uint8_t> actual,
                              std::span<const std::uint8_t> expected) {
   if (actual.size() != expected.size()) {

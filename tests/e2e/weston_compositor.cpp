@@ -61,7 +61,7 @@ std::optional<ScreenPicture> ReadRgbPng(const std::filesystem::path& path) {
 }  // namespace
 
 WestonCompositor::WestonCompositor(const std::filesystem::path& directory, Backend backend,
-                                   const std::string& x_display)
+                                   const std::string& x_display, WestonOutput output)
     : directory_(directory), runtime_(directory / "runtime") {
   std::filesystem::create_directories(runtime_);
   // libwayland refuses a runtime directory that others may enter.
@@ -73,7 +73,11 @@ WestonCompositor::WestonCompositor(const std::filesystem::path& directory, Backe
       backend == Backend::kHeadless ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
       "--shell=kiosk-shell.so", "--socket=" + socket_name_, "--idle-time=0",
       // Drawn by the CPU, as the test machine has no GPU to speak of.
-      "--use-pixman", "--debug", "--width=1024", "--height=768"};
+      "--use-pixman", "--debug",
+      // Weston counts the output's size in its own pixels, the device pixels over the scale.
+      "--width=" + std::to_string(output.width / output.scale),
+      "--height=" + std::to_string(output.height / output.scale),
+      "--scale=" + std::to_string(output.scale)};
   launch.environment = {{"XDG_RUNTIME_DIR", runtime_.string()}};
   launch.unset = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
   if (backend == Backend::kX11) {

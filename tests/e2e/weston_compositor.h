@@ -11,6 +11,13 @@
 
 namespace narrowfont::testing {
 
+// Weston's one output, in device pixels, and the scale it tells clients.
+struct WestonOutput {
+  int width = 1024;
+  int height = 768;
+  int scale = 1;
+};
+
 // A weston of the test's own on a private socket in a runtime directory of its own, with the
 // kiosk shell, which shows each window full size and undecorated. Started with --debug, so that
 // weston-screenshooter may read its output back.
@@ -24,7 +31,7 @@ class WestonCompositor {
   // The compositor's own messages go to `directory`/weston.log; its socket lies in
   // `directory`/runtime.
   WestonCompositor(const std::filesystem::path& directory, Backend backend,
-                   const std::string& x_display = "");
+                   const std::string& x_display = "", WestonOutput output = {});
 
   // True once a client's round trip through the socket has been answered.
   bool ready() const { return ready_; }

@@ -5,6 +5,7 @@
 set -u
 completion=$(realpath "$1")
 program=$(realpath "$2")
+# shellcheck source=data/narrowfont.bash-completion
 source "$completion" || exit 1
 failures=0
 if ! complete -p narrowfont | grep -q -- '-F _narrowfont'; then
@@ -41,7 +42,8 @@ touch sample.txt sample.png other.bdf
 expect "--render --render-file " narrowfont --ren
 expect "--paper --pitch " narrowfont --render x out.png --p
 expect "bdf " narrowfont --export b
-expect "bdf header psf specimen " narrowfont --export ""
+expect "bdf fon header psf specimen " narrowfont --export ""
+expect "wayland x11 " narrowfont --display-server ""
 expect "header " narrowfont --export = h
 expect "10 11 12 13 14 15 16 4 5 6 7 8 9 " narrowfont --render x --pitch ""
 expect "4 " narrowfont --pitch = 4

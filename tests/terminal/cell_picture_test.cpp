@@ -21,6 +21,7 @@ namespace {
 using testing::FrameDifferences;
 using testing::HeadlessFrame;
 using testing::HeadlessScreen;
+using testing::HeadlessSecond;
 
 // The exact mode turns back into the frame: upper half blocks with the upper pixel as ink.
 TEST(CellPictureTest, HalfBlocksHoldTwoPixelsEach) {
@@ -112,61 +113,92 @@ std::vector<ShownCell> Replay(const std::string& bytes, int columns, int rows) {
   return cells;
 }
 
+// What a terminal shows after a CellPicture's bytes, in its colours: the cells `area` holds, at
+// their places in a terminal just large enough.
+std::vector<ShownCell> Expected(const Screen& screen, const CellArea& area, CellColours colours) {
+  const int columns = area.left + area.columns;
+  std::vector<ShownCell> expected(static_cast<std::size_t>(columns * (area.top + area.rows)));
+  const auto pen = [&](Rgb rgb) {
+    return colours == CellColours::k256 ? Nearest256(rgb)
+                                        : long{rgb.red} << 16 | rgb.green << 8 | rgb.blue;
+  };
+  const std::vector<Cell> cells = ScreenCells(screen, area);
+  for (int row = 0; row < area.rows; ++row) {
+    for (int column = 0; column < area.columns; ++column) {
+      const Cell& cell = cells[static_cast<std::size_t>(row * area.columns + column)];
+      expected[static_cast<std::size_t>((area.top + row) * columns + area.left + column)] = {
+          cell.glyph, cell.glyph == U' ' ? -1 : pen(cell.ink), pen(cell.paper)};
+    }
+  }
+  return expected;
+}
+
 // An update replayed onto the first picture shows what a whole draw of the second does: every
-// changed cell goes where it belongs, in its colours.
+// cell under the changed box goes where it belongs, in its colours, and those are all the cells
+// that show a change: a clock's second, single pixels in the corners (where a fitted cell's
+// quarters meet the screen's edges), and a line down the whole screen.
 TEST(CellPictureTest, AnUpdateOnTheFirstPictureShowsTheSecondWhole) {
   const Screen first = HeadlessScreen("12:34:59");
-  const Screen second = HeadlessScreen("12:35:00");
-  for (const CellArea area : {CellArea{0, 0, kExactColumns, kExactRows}, CellArea{6, 2, 107, 40}}) {
-    for (const CellColours colours : {CellColours::kTrueColour, CellColours::k256}) {
-      const int columns = area.left + area.columns;
-      const int rows = area.top + area.rows;
-      CellPicture updated(area, colours);
-      std::string sent;
-      updated.Draw(first, true, sent);
-      updated.Draw(second, false, sent);
-      CellPicture whole(area, colours);
-      std::string drawn;
-      whole.Draw(second, true, drawn);
-      const std::string what =
-          std::to_string(area.columns) +
-          (colours == CellColours::k256 ? " columns, 256" : " columns, 24-bit");
-      // The whole draw puts each cell in its place...
-      std::vector<ShownCell> expected(static_cast<std::size_t>(columns * rows));
-      const auto pen = [&](Rgb rgb) {
-        return colours == CellColours::k256 ? Nearest256(rgb)
-                                            : long{rgb.red} << 16 | rgb.green << 8 | rgb.blue;
-      };
-      const std::vector<Cell> cells = ScreenCells(second, area);
-      for (int row = 0; row < area.rows; ++row) {
-        for (int column = 0; column < area.columns; ++column) {
-          const Cell& cell = cells[static_cast<std::size_t>(row * area.columns + column)];
-          expected[static_cast<std::size_t>((area.top + row) * columns + area.left + column)] = {
-              cell.glyph, cell.glyph == U' ' ? -1 : pen(cell.ink), pen(cell.paper)};
-        }
+  struct Change {
+    const char* name;
+    Screen screen;
+  };
+  std::vector<Change> changes = {{"a second", HeadlessSecond("12:34:59", "12:35:00")}};
+  for (const auto& [name, box] :
+       {std::pair{"the top left pixel", Box{0, 0, 1, 1}},
+        std::pair{"the bottom right pixel", Box{639, 349, 1, 1}},
+        std::pair{"a column", Box{333, 0, 1, 350}}, std::pair{"a row", Box{0, 201, 640, 1}}}) {
+    Change change{name, first};
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        change.screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 0x09;
       }
-      EXPECT_TRUE(Replay(drawn, columns, rows) == expected) << what;
-      // ...and the update leaves the first picture showing just that.
-      EXPECT_TRUE(Replay(sent, columns, rows) == expected) << what;
+    }
+    change.screen.changed = box;
+    changes.push_back(change);
+  }
+  for (const CellArea area : {CellArea{0, 0, kExactColumns, kExactRows}, CellArea{6, 2, 107, 40},
+                              CellArea{1, 0, 37, 13}}) {
+    for (const CellColours colours : {CellColours::kTrueColour, CellColours::k256}) {
+      for (const Change& change : changes) {
+        const int columns = area.left + area.columns;
+        const int rows = area.top + area.rows;
+        CellPicture updated(area, colours);
+        std::string sent;
+        updated.Draw(first, {}, true, sent);
+        updated.Draw(change.screen, change.screen.changed, false, sent);
+        CellPicture whole(area, colours);
+        std::string drawn;
+        whole.Draw(change.screen, {}, true, drawn);
+        const std::string what =
+            std::to_string(area.columns) +
+            (colours == CellColours::k256 ? " columns, 256, " : " columns, 24-bit, ") + change.name;
+        // The whole draw puts each cell in its place...
+        const std::vector<ShownCell> expected = Expected(change.screen, area, colours);
+        EXPECT_TRUE(Replay(drawn, columns, rows) == expected) << what;
+        // ...and the update leaves the first picture showing just that.
+        EXPECT_TRUE(Replay(sent, columns, rows) == expected) << what;
+      }
     }
   }
 }
 
-// After the first picture only the changed cells go out: a second of the clock costs a few
-// hundred bytes in either colour mode, exact or fitted.
-TEST(CellPictureTest, SendsOnlyChangedCells) {
+// After the first picture only the cells under the changed box go out: a second of the clock
+// costs a few hundred bytes in either colour mode, exact or fitted; no change, nothing.
+TEST(CellPictureTest, SendsOnlyTheCellsUnderTheChange) {
+  const Screen second = HeadlessSecond("12:34:59", "12:35:00");
   for (const CellArea area : {CellArea{0, 0, kExactColumns, kExactRows}, CellArea{6, 0, 107, 40}}) {
     for (const CellColours colours : {CellColours::kTrueColour, CellColours::k256}) {
       CellPicture picture(area, colours);
       std::string first;
-      picture.Draw(HeadlessScreen("12:34:59"), true, first);
+      picture.Draw(HeadlessScreen("12:34:59"), {}, true, first);
       std::string next;
-      picture.Draw(HeadlessScreen("12:35:00"), false, next);
+      picture.Draw(second, second.changed, false, next);
       EXPECT_GT(next.size(), 0u);
       EXPECT_LT(next.size(), 1024u) << area.columns << " columns";
       EXPECT_GT(first.size(), 10 * next.size());
       std::string nothing;
-      picture.Draw(HeadlessScreen("12:35:00"), false, nothing);
+      picture.Draw(second, {}, false, nothing);
       EXPECT_EQ(nothing, "");
       if (colours == CellColours::k256) {
         EXPECT_EQ(first.find(";2;"), std::string::npos);

@@ -93,8 +93,25 @@ TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
       {"-e"},
       {}};
   ASSERT_TRUE(run.Start(xterm)) << run.Messages();
-  // Drawn in blocks first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Drawn in blocks first: the program's black over most of xterm's white, and the screen's
+  // colours in it (xterm's own text is black and white).
+  const auto shows_blocks = [&] {
+    const auto box = run.WindowBox();
+    const auto screen = run.x().GrabScreen();
+    if (!box || !screen) return false;
+    long black = 0;
+    bool coloured = false;
+    for (int y = box->y; y < box->y + box->height && y < screen->height; ++y) {
+      for (int x = box->x; x < box->x + box->width && x < screen->width; ++x) {
+        const std::uint32_t rgb = screen->At(x, y) & 0xFFFFFF;
+        black += rgb == 0;
+        coloured |= (rgb >> 16 & 0xFF) != (rgb & 0xFF) || (rgb >> 8 & 0xFF) != (rgb & 0xFF);
+      }
+    }
+    return coloured && black * 2 > static_cast<long>(box->width) * box->height;
+  };
+  ASSERT_TRUE(Eventually(shows_blocks, std::chrono::seconds(30))) << "no picture in blocks came\n"
+                                                                  << run.Messages();
   Launch resize;
   resize.arguments = {"xdotool", "search",     "--sync", "--class",
                       "xterm",   "windowsize", "900",    "600"};

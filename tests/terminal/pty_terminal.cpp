@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -174,6 +175,29 @@ std::string PtyTerminal::LeftForTheShell() {
 
 bool PtyTerminal::Type(std::string_view bytes) {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+bool PtyTerminal::AwaitStuckWriting(std::chrono::milliseconds limit) {
+  const std::string task = "/proc/" + std::to_string(pid_);
+  return Eventually(
+      [&] {
+        // What it wrote waits unread, half of what a pty holds (4 KiB) or more...
+        int unread = 0;
+        if (ioctl(master_, FIONREAD, &unread) != 0 || unread < 2048) return false;
+        // ...and it sleeps ('S' after the name in stat) in a write, or in a wait for room to
+        // write (write, writev, poll, ppoll on x86-64; write, writev, ppoll on arm64).
+        const std::string stat = FileBytes(task + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos || stat.compare(name_end, 4, ") S ") != 0) return false;
+        unsigned long number = 0;
+        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu", &number) != 1) return false;
+#if defined(__aarch64__)
+        return number == 64 || number == 66 || number == 73;
+#else
+        return number == 1 || number == 20 || number == 7 || number == 271;
+#endif
+      },
+      limit);
 }
 
 std::string PtyTerminal::AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most) {

@@ -53,6 +53,10 @@ class PtyTerminal {
   // nothing. Reads it, so a second look sees only what came since.
   std::string LeftForTheShell();
 
+  // Waits, reading nothing, until the program has filled what the terminal holds and sleeps,
+  // its write unable to go on because nobody reads (true), or `limit` passes.
+  bool AwaitStuckWriting(std::chrono::milliseconds limit);
+
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
   // (reading its output meanwhile, `read_most` bytes every 10 ms, and all once it has ended);
   // "" if it has not.

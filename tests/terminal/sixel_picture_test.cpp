@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 
 using testing::HeadlessFrame;
 using testing::HeadlessScreen;
+using testing::HeadlessSecond;
 
 // A plain sixel reader for what the writer sends: registers in percent, repeats, bands, and
 // pixels left as they were where no register paints.
@@ -164,6 +166,38 @@ TEST(SixelImageTest, RoundTripsTheScreenAtWholeScales) {
   }
 }
 
+// A register holds whole percentages: every channel of every EGA colour goes as the nearest one
+// (0x55 is 33.3 %, 0xAA 66.7 %), so that a terminal shows the colour as near as it can. A reader
+// that maps back to the nearest EGA colour cannot tell 66 from 67; this reads the registers.
+TEST(SixelImageTest, EveryColourRegisterHoldsTheNearestPercentages) {
+  Screen screen;
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+    screen.pixels[i] = static_cast<std::uint8_t>(i % kScreenWidth / 40);  // 16 stripes
+  }
+  std::string data;
+  AppendSixelImage(screen, {1, 1, 0, 0, kScreenWidth, 6}, data);
+  std::array<bool, 16> defined{};
+  for (std::size_t at = data.find('#'); at != std::string::npos; at = data.find('#', at + 1)) {
+    int colour = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (std::sscanf(data.c_str() + at, "#%d;2;%d;%d;%d", &colour, &red, &green, &blue) != 4) {
+      continue;  // a register chosen to paint, not defined
+    }
+    ASSERT_TRUE(colour >= 0 && colour < 16) << colour;
+    defined[static_cast<std::size_t>(colour)] = true;
+    const std::uint32_t rgb = testing::kEgaColours[static_cast<std::size_t>(colour)];
+    const auto nearest = [](std::uint32_t channel) {
+      return static_cast<int>(std::lround(static_cast<double>(channel & 0xFF) * 100.0 / 255.0));
+    };
+    EXPECT_EQ((std::array{red, green, blue}),
+              (std::array{nearest(rgb >> 16), nearest(rgb >> 8), nearest(rgb)}))
+        << "colour " << colour;
+  }
+  EXPECT_EQ(std::count(defined.begin(), defined.end(), true), 16);
+}
+
 // Each image a sixel picture sends: the cell the cursor was moved to, and what it paints.
 struct SentImage {
   int row = 0;  // counted from 0
@@ -243,7 +277,7 @@ struct SixelCase {
 // beside the picture that the terminal may have left in its own background are painted black.
 TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
   const Screen first = HeadlessScreen("12:34:56");
-  const Screen later = HeadlessScreen("12:34:57");
+  const Screen later = HeadlessSecond("12:34:56", "12:34:57");
   for (const SixelCase& c : {
            SixelCase{"6x13 cells, largest image 640x350",
                      {.left = 2,
@@ -282,7 +316,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     const PixelPlacement& p = c.placement;
     SixelPicture picture(p);
     std::string out;
-    picture.Draw(first, true, out);
+    picture.Draw(first, {}, true, out);
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
@@ -326,7 +360,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
         std::string::npos);
 
     std::string next;
-    picture.Draw(later, false, next);
+    picture.Draw(later, later.changed, false, next);
     images = SentImages(next, error);
     ASSERT_EQ(error, "");
     ASSERT_EQ(images.size(), 1u);
@@ -335,7 +369,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     EXPECT_EQ(image.canvas.width % p.cell_width, 0);
     EXPECT_EQ(image.canvas.height % p.cell_height, 0);
     // It holds what changed, and no more than the cells that touches.
-    const ChangedBox box = FindChanges(first.pixels, later.pixels);
+    const Box box = later.changed;
     ASSERT_GT(box.width, 0);
     const int x0 = (image.column - p.left) * p.cell_width;
     const int y0 = (image.row - p.top) * p.cell_height;
@@ -348,7 +382,7 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     EXPECT_GE(y0 + image.canvas.height, (box.y + box.height) * p.scale_y);
     EXPECT_LT(y0 + image.canvas.height - p.cell_height, (box.y + box.height) * p.scale_y);
     std::string nothing;
-    picture.Draw(later, false, nothing);
+    picture.Draw(later, {}, false, nothing);
     EXPECT_EQ(nothing, "");
   }
 }

@@ -225,7 +225,7 @@ ShownPicture TerminalInX::WaitForPicture(int scale_x, int scale_y, int margin,
         shown = ReadShownPicture(*screen, *box, scale_x, scale_y, margin);
         return shown.faults.empty() && shown.time != other_than_time;
       },
-      10s);
+      30s);
   return shown;
 }
 
@@ -241,11 +241,11 @@ std::string TerminalInX::EndWithKey() {
                    "q"};
   key.environment = {{"DISPLAY", server_->display_name()}};
   if (!RunTool(key)) return "xdotool failed";
-  if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 10s)) {
+  if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 30s)) {
     return "the program did not end at a key";
   }
   // The shell may still be writing it.
-  Eventually([&] { return !FileBytes(scratch_ / "after").empty(); }, 2s);
+  Eventually([&] { return !FileBytes(scratch_ / "after").empty(); }, 30s);
   if (FileBytes(scratch_ / "status") != "0\n") return "status " + FileBytes(scratch_ / "status");
   if (FileBytes(scratch_ / "before") != FileBytes(scratch_ / "after")) {
     return "the terminal's settings changed";

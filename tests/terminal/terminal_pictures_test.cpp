@@ -20,6 +20,7 @@ namespace narrowfont {
 namespace {
 
 using testing::HeadlessScreen;
+using testing::HeadlessSecond;
 
 // The terminal's whole scales are the window's integer mode's: the same blocks on the same room.
 TEST(GraphicsPictureTest, WholeScalesAreTheWindowsNearestToFourToThree) {
@@ -40,7 +41,7 @@ TEST(GraphicsPictureTest, WholeScalesAreTheWindowsNearestToFourToThree) {
     const TerminalSize size{room.width / 10, room.height / 20 + 1, room.width, room.height + 20};
     const auto picture = ChooseTerminalPicture(kitty, size, true);
     std::string out;
-    picture->Draw(HeadlessScreen("12:00:00"), true, out);
+    picture->Draw(HeadlessScreen("12:00:00"), {}, true, out);
     const std::size_t keys = out.find("s=");
     EXPECT_EQ(keys == std::string::npos ? "" : out.substr(keys, room.shown.size()), room.shown)
         << room.width << "x" << room.height;
@@ -103,7 +104,7 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
       .scale_x = 2, .scale_y = 3, .left = 5, .top = 2, .cell_width = 9, .cell_height = 19};
   KittyPicture picture(p);
   const Screen first = HeadlessScreen("12:34:56");
-  const Screen later = HeadlessScreen("12:34:57");
+  const Screen later = HeadlessSecond("12:34:56", "12:34:57");
   auto scaled_rgb = [](const Screen& screen, int x, int y) {
     const std::uint32_t rgb =
         testing::kEgaColours[screen.pixels[static_cast<std::size_t>(y / 3 * 640 + x / 2)]];
@@ -112,7 +113,7 @@ TEST(KittyPictureTest, SendsThePictureScaledInPixels) {
   };
   for (const bool whole : {true, false}) {
     std::string out;
-    picture.Draw(whole ? first : later, whole, out);
+    picture.Draw(whole ? first : later, later.changed, whole, out);
     std::string error;
     const std::vector<KittyCommand> commands = KittyCommands(out, error);
     ASSERT_EQ(error, "");
@@ -155,7 +156,7 @@ TEST(KittyPictureTest, CentresThePictureToThePixel) {
   // and 36 below 1050.
   const auto picture = ChooseTerminalPicture(kitty, {150, 60, 1350, 1140}, true);
   std::string out;
-  picture->Draw(HeadlessScreen("12:00:00"), true, out);
+  picture->Draw(HeadlessScreen("12:00:00"), {}, true, out);
   EXPECT_EQ(out.rfind("\x1b[2;4H\x1b_G", 0), 0u) << out.substr(0, 12);
   const std::string keys = out.substr(0, out.find(';', out.find("\x1b_G")));
   EXPECT_NE(keys.find(",X=8"), std::string::npos) << keys;
@@ -196,7 +197,7 @@ TEST(ChooseTerminalPictureTest, HoldsClaimedSizesToARealScreens) {
     const auto picture = ChooseTerminalPicture(c.abilities, c.size, true);
     ASSERT_NE(picture, nullptr);
     std::string out;
-    picture->Draw(HeadlessScreen("12:00:00"), true, out);
+    picture->Draw(HeadlessScreen("12:00:00"), {}, true, out);
     EXPECT_LT(out.size(), 64u << 20);
   }
 }

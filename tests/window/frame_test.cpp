@@ -133,26 +133,30 @@ TEST(PresentPace, PresentsAtOnceThenAtMostOncePerRefreshInterval) {
   }
 }
 
-TEST(EgaFrame, ConvertsThroughThePaletteIntoPaddedRows) {
+// As a locked texture takes it: the whole frame, or a part written from the part's own corner.
+TEST(EgaFrame, ConvertsAPartThroughThePaletteIntoPaddedRows) {
   Screen screen;
   for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
     screen.pixels[i] = static_cast<std::uint8_t>(i % 17 % 16);
   }
   constexpr int kPadding = 3;
+  constexpr int kStride = kScreenWidth + kPadding;
   constexpr std::uint32_t kUntouched = 0x12345678;
-  const int pitch = (kScreenWidth + kPadding) * 4;
-  std::vector<std::uint32_t> texture((kScreenWidth + kPadding) * kScreenHeight, kUntouched);
-  WriteArgbFrame(screen, texture.data(), pitch);
-
-  const std::uint32_t brown = texture[6];  // pixel 6 of the first row is colour 6
-  EXPECT_EQ(brown, 0xFFAA5500U);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth + kPadding; ++x) {
-      const std::uint32_t got =
-          texture[static_cast<std::size_t>(y * (kScreenWidth + kPadding) + x)];
-      if (x >= kScreenWidth) {
-        ASSERT_EQ(got, kUntouched) << x << "," << y;
-      } else {
+  for (const Box part :
+       {Box{0, 0, kScreenWidth, kScreenHeight}, Box{489, 48, 40, 8}, Box{639, 349, 1, 1}}) {
+    std::vector<std::uint32_t> texture(kStride * kScreenHeight, kUntouched);
+    WriteArgb(screen, part, &texture[static_cast<std::size_t>(part.y * kStride + part.x)],
+              kStride * 4);
+    if (part.x == 0) {
+      EXPECT_EQ(texture[6], 0xFFAA5500U) << "pixel 6 of row 0 is colour 6";
+    }
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kStride; ++x) {
+        const std::uint32_t got = texture[static_cast<std::size_t>(y * kStride + x)];
+        if (x < part.x || x >= part.x + part.width || y < part.y || y >= part.y + part.height) {
+          ASSERT_EQ(got, kUntouched) << x << "," << y;
+          continue;
+        }
         const std::uint8_t colour = screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
         ASSERT_EQ(got, 0xFF000000U | testing::kEgaColours[colour]) << x << "," << y;
       }

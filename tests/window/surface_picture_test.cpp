@@ -196,7 +196,6 @@ TEST(SurfacePicture, APartRedrawnAfterAChangeIsTheWholePictureRedrawn) {
     Box part;
   } changes[] = {{&after, clock}, {&corners, {0, 0, kScreenWidth, kScreenHeight}}};
   for (const auto& change : changes) {
-    ASSERT_EQ(ChangedPart(before, *change.changed), change.part);
     for (const bool integer : {false, true}) {
       for (const Size size : {Size{640, 480}, Size{1279, 959}, Size{1920, 1080}, Size{300, 200}}) {
         Buffer old_picture(size);
@@ -223,24 +222,57 @@ TEST(SurfacePicture, APartRedrawnAfterAChangeIsTheWholePictureRedrawn) {
   }
 }
 
-TEST(SurfacePicture, ChangedPartIsTheBoxAroundEveryChangedPixel) {
-  const Screen blank;
-  EXPECT_EQ(ChangedPart(blank, blank), std::nullopt);
+// Screens whose channels are not a byte each get every EGA level as the nearest level they have:
+// 0x55 and 0xAA are a third and two thirds of the way up, rounded, in 5, 6 and 10 bits.
+TEST(PixelEncoding, RoundsEachEgaLevelToTheNearestTheDepthHas) {
   const struct {
-    std::vector<std::pair<int, int>> pixels;
-    Box part;
+    const char* name;
+    PixelEncoding encoding;
+    std::uint32_t rgb;
+    std::uint32_t pixel;
   } cases[] = {
-      {{{5, 7}}, {5, 7, 1, 1}},
-      {{{639, 349}}, {639, 349, 1, 1}},
-      {{{100, 20}, {30, 40}}, {30, 20, 71, 21}},
-      {{{0, 0}, {639, 0}}, {0, 0, 640, 1}},
+      {"565 black", {2, 0xF800, 0x07E0, 0x001F}, 0x000000, 0x0000},
+      {"565 0x55", {2, 0xF800, 0x07E0, 0x001F}, 0x555555, 10U << 11 | 21U << 5 | 10U},
+      {"565 0xAA", {2, 0xF800, 0x07E0, 0x001F}, 0xAAAAAA, 21U << 11 | 42U << 5 | 21U},
+      {"565 brown", {2, 0xF800, 0x07E0, 0x001F}, 0xAA5500, 21U << 11 | 21U << 5},
+      {"565 white", {2, 0xF800, 0x07E0, 0x001F}, 0xFFFFFF, 0xFFFF},
+      {"555 0xAA", {2, 0x7C00, 0x03E0, 0x001F}, 0xAAAAAA, 21U << 10 | 21U << 5 | 21U},
+      {"BGR565 red", {2, 0x001F, 0x07E0, 0xF800}, 0xFF0000, 0x001F},
+      {"2101010 0x55",
+       {4, 0x3FF00000, 0x000FFC00, 0x000003FF},
+       0x555555,
+       341U << 20 | 341U << 10 | 341U},
+      {"2101010 0xAA",
+       {4, 0x3FF00000, 0x000FFC00, 0x000003FF},
+       0xAAAAAA,
+       682U << 20 | 682U << 10 | 682U},
+      // A blended edge's level between two: rounded, not cut (0x80 is 15.6 of 31 and 31.6 of 63).
+      {"565 mid", {2, 0xF800, 0x07E0, 0x001F}, 0x808080, 16U << 11 | 32U << 5 | 16U},
   };
-  for (const auto& c : cases) {
-    Screen changed;
-    for (const auto& [x, y] : c.pixels) {
-      changed.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = 9;
+  for (const auto& c : cases) EXPECT_EQ(c.encoding.Encode(c.rgb), c.pixel) << c.name;
+}
+
+// In 16 bits a pixel the picture is the 32-bit one, each pixel stored through the encoding.
+TEST(SurfacePicture, ASixteenBitPictureIsTheTrueColourOneEncoded) {
+  const Screen screen = PatchworkScreen();
+  const PixelEncoding encoding(2, 0xF800, 0x07E0, 0x001F);
+  for (const Size size : {Size{640, 480}, Size{1279, 959}}) {
+    const SurfacePicture picture(size, false);
+    Buffer true_colour(size);
+    PixelRows rows = true_colour.rows();
+    for (std::uint32_t& colour : rows.colours) colour &= 0xFFFFFFU;
+    rows.black = 0;
+    picture.DrawAll(screen, rows);
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+    PixelRows encoded{pixels.data(), size.width * 2, rows.colours, 0, &encoding};
+    picture.DrawAll(screen, encoded);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        ASSERT_EQ(pixels[static_cast<std::size_t>(y) * size.width + x],
+                  encoding.Encode(true_colour.At(x, y)))
+            << Describe(size) << " at " << x << "," << y;
+      }
     }
-    EXPECT_EQ(ChangedPart(blank, changed), c.part) << c.part.x << "," << c.part.y;
   }
 }
 

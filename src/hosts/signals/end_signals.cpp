@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "hosts/signals/wait_until.h"
+
 namespace narrowfont {
 namespace {
 
@@ -87,14 +89,7 @@ int EndSignals::PollUntil(std::span<pollfd> descriptors,
   pthread_sigmask(SIG_BLOCK, &ends, &before);
   int result = -1;
   errno = EINTR;
-  if (received == 0) {
-    const auto left = std::max(deadline - std::chrono::steady_clock::now(),
-                               std::chrono::steady_clock::duration::zero());
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-    const timespec timeout{static_cast<time_t>(seconds.count()),
-                           static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
-    result = ppoll(descriptors.data(), descriptors.size(), &timeout, &before);
-  }
+  if (received == 0) result = WaitUntil(descriptors, deadline, &before);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return result;
 }

@@ -20,7 +20,7 @@ constexpr std::array<char32_t, 16> kQuadrants = {
 
 Rgb EgaRgb(std::uint8_t colour) { return kEgaPalette[colour & 0x0F]; }
 
-// A blank shows only paper; its ink is set to the paper so that equal looks compare equal.
+// A blank and a full block each show one colour: both go out as a blank of it.
 Cell TwoColourCell(char32_t glyph, Rgb ink, Rgb paper) {
   if (glyph == U' ') return {U' ', paper, paper};
   if (glyph == U'\u2588') return {U' ', ink, ink};
@@ -128,42 +128,79 @@ CellArea FitCells(int columns, int rows, double cell_aspect) {
   return {(columns - fit_columns) / 2, (rows - fit_rows) / 2, fit_columns, fit_rows};
 }
 
-std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area) {
-  std::vector<Cell> cells(static_cast<std::size_t>(area.columns) *
-                          static_cast<std::size_t>(area.rows));
+namespace {
+
+// Where in the frame the pixels of cells lie along one direction: the first pixel of each of the
+// `parts` quarters across `size` pixels, and one past the last. (A half block's two quarters
+// across are its one pixel, its two down its two.)
+std::vector<int> Edges(int parts, int size) {
+  std::vector<int> edges(static_cast<std::size_t>(parts + 1));
+  for (int i = 0; i <= parts; ++i) {
+    edges[static_cast<std::size_t>(i)] = static_cast<int>(1L * i * size / parts);
+  }
+  return edges;
+}
+
+// The pixels quarter `i` takes: at least one, where there are more quarters than pixels.
+std::pair<int, int> QuarterSpan(const std::vector<int>& edges, int i) {
+  const int from = edges[static_cast<std::size_t>(i)];
+  return {from, std::max(edges[static_cast<std::size_t>(i + 1)], from + 1)};
+}
+
+// The first and one past the last of `count` cells, two quarters each, whose pixels reach into
+// `from` .. `to` - 1.
+std::pair<int, int> CellsReaching(const std::vector<int>& edges, int count, int from, int to) {
+  int first = 0;
+  while (first < count && QuarterSpan(edges, 2 * first + 1).second <= from) ++first;
+  int end = first;
+  while (end < count && QuarterSpan(edges, 2 * end).first < to) ++end;
+  return {first, end};
+}
+
+bool Exact(const CellArea& area) {
+  return area.columns == kExactColumns && area.rows == kExactRows;
+}
+
+// The cells of `area`, counted from its corner, that show some of the pixels in `changed`.
+CellArea CellsUnder(const CellArea& area, Box changed) {
+  if (changed.Empty() || area.columns <= 0 || area.rows <= 0) return {};
+  const auto [left, right] = CellsReaching(Edges(2 * area.columns, kScreenWidth), area.columns,
+                                           changed.x, changed.x + changed.width);
+  const auto [top, bottom] = CellsReaching(Edges(2 * area.rows, kScreenHeight), area.rows,
+                                           changed.y, changed.y + changed.height);
+  return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area, const CellArea& part) {
+  std::vector<Cell> cells(static_cast<std::size_t>(std::max(part.columns, 0)) *
+                          static_cast<std::size_t>(std::max(part.rows, 0)));
   if (cells.empty()) return cells;
   auto pixel = [&](int x, int y) {
     return screen.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
   };
-  if (area.columns == kExactColumns && area.rows == kExactRows) {
-    for (int row = 0; row < kExactRows; ++row) {
-      for (int x = 0; x < kExactColumns; ++x) {
+  Cell* out = cells.data();
+  if (Exact(area)) {
+    for (int row = part.top; row < part.top + part.rows; ++row) {
+      for (int x = part.left; x < part.left + part.columns; ++x) {
         const std::uint8_t upper = pixel(x, 2 * row);
         const std::uint8_t lower = pixel(x, 2 * row + 1);
-        cells[static_cast<std::size_t>(row * kExactColumns + x)] =
-            upper == lower ? TwoColourCell(U' ', {}, EgaRgb(lower))
-                           : TwoColourCell(kUpperHalf, EgaRgb(upper), EgaRgb(lower));
+        *out++ = upper == lower ? TwoColourCell(U' ', {}, EgaRgb(lower))
+                                : TwoColourCell(kUpperHalf, EgaRgb(upper), EgaRgb(lower));
       }
     }
     return cells;
   }
   // Each quarter of a cell is the mean of the pixels that fall into it.
-  const int across = 2 * area.columns;
-  const int down = 2 * area.rows;
-  auto edge = [](int i, int parts, int size) { return static_cast<int>(1L * i * size / parts); };
-  std::vector<int> x_edges(static_cast<std::size_t>(across + 1));
-  for (int i = 0; i <= across; ++i)
-    x_edges[static_cast<std::size_t>(i)] = edge(i, across, kScreenWidth);
-  for (int row = 0; row < area.rows; ++row) {
-    for (int column = 0; column < area.columns; ++column) {
+  const std::vector<int> x_edges = Edges(2 * area.columns, kScreenWidth);
+  const std::vector<int> y_edges = Edges(2 * area.rows, kScreenHeight);
+  for (int row = part.top; row < part.top + part.rows; ++row) {
+    for (int column = part.left; column < part.left + part.columns; ++column) {
       std::array<Rgb, 4> quarter;
       for (int q = 0; q < 4; ++q) {
-        const int qx = 2 * column + (q & 1);
-        const int qy = 2 * row + (q >> 1);
-        const int x0 = x_edges[static_cast<std::size_t>(qx)];
-        const int x1 = std::max(x_edges[static_cast<std::size_t>(qx + 1)], x0 + 1);
-        const int y0 = edge(qy, down, kScreenHeight);
-        const int y1 = std::max(edge(qy + 1, down, kScreenHeight), y0 + 1);
+        const auto [x0, x1] = QuarterSpan(x_edges, 2 * column + (q & 1));
+        const auto [y0, y1] = QuarterSpan(y_edges, 2 * row + (q >> 1));
         Sum sum;
         for (int y = y0; y < y1 && y < kScreenHeight; ++y) {
           for (int x = x0; x < x1 && x < kScreenWidth; ++x) {
@@ -176,7 +213,7 @@ std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area) {
         }
         quarter[static_cast<std::size_t>(q)] = Mean(sum);
       }
-      cells[static_cast<std::size_t>(row * area.columns + column)] = QuadrantCell(quarter);
+      *out++ = QuadrantCell(quarter);
     }
   }
   return cells;
@@ -211,30 +248,23 @@ void CellPicture::AppendColours(const Cell& cell, std::string& out) {
   pen_known_ = true;
 }
 
-void CellPicture::Draw(const Screen& screen, bool whole, std::string& out) {
-  std::vector<Cell> cells = ScreenCells(screen, area_);
-  if (whole || shown_.size() != cells.size()) {
-    shown_.assign(cells.size(), Cell{0, {}, {}});  // matches no real cell: all are sent
-    pen_known_ = false;
-  }
-  for (int row = 0; row < area_.rows; ++row) {
-    int cursor = -1;  // the column the terminal's cursor stands at in this row, if known
-    for (int column = 0; column < area_.columns; ++column) {
-      const std::size_t at = static_cast<std::size_t>(row * area_.columns + column);
-      if (cells[at] == shown_[at]) continue;
-      if (cursor != column) {
-        out += "\x1b[";
-        out += std::to_string(area_.top + row + 1);
-        out += ';';
-        out += std::to_string(area_.left + column + 1);
-        out += 'H';
-      }
-      AppendColours(cells[at], out);
-      out += Utf8(cells[at].glyph);
-      cursor = column + 1;
+void CellPicture::Draw(const Screen& screen, Box changed, bool whole, std::string& out) {
+  const CellArea part =
+      whole ? CellArea{0, 0, area_.columns, area_.rows} : CellsUnder(area_, changed);
+  if (whole) pen_known_ = false;
+  const std::vector<Cell> cells = ScreenCells(screen, area_, part);
+  const Cell* cell = cells.data();
+  for (int row = part.top; row < part.top + part.rows; ++row) {
+    out += "\x1b[";
+    out += std::to_string(area_.top + row + 1);
+    out += ';';
+    out += std::to_string(area_.left + part.left + 1);
+    out += 'H';
+    for (int column = 0; column < part.columns; ++column, ++cell) {
+      AppendColours(*cell, out);
+      out += Utf8(cell->glyph);
     }
   }
-  shown_ = std::move(cells);
 }
 
 }  // namespace narrowfont

@@ -21,7 +21,6 @@ struct Cell {
   char32_t glyph = U' ';
   Rgb ink;
   Rgb paper;
-  bool operator==(const Cell&) const = default;
 };
 
 // Where the picture lies in the terminal, in cells counted from 0.
@@ -42,29 +41,27 @@ inline constexpr int kExactRows = kScreenHeight / 2;
 // that shows the screen at 4:3, centred.
 CellArea FitCells(int columns, int rows, double cell_aspect);
 
-// The screen in `area`'s cells: half blocks at the exact size, else quadrant blocks, each quarter
-// the mean colour of the pixels under it, the four quarters told in the two colours that match
-// them best.
-std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area);
+// The cells of `part` (counted from `area`'s corner, row by row) as `area` shows the screen: half
+// blocks at the exact size, else quadrant blocks, each quarter the mean colour of the pixels
+// under it, the four quarters told in the two colours that match them best.
+std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area, const CellArea& part);
+inline std::vector<Cell> ScreenCells(const Screen& screen, const CellArea& area) {
+  return ScreenCells(screen, area, {0, 0, area.columns, area.rows});
+}
 
-// The cells a terminal last got, and what to send it to show new ones: only the cells that
-// changed, each run of them after one cursor move, colours sent only when they change.
+// What to send a terminal to show the screen in block characters: every cell under a change,
+// each row of them after one cursor move, colours sent only when they change.
 class CellPicture : public TerminalPicture {
  public:
   CellPicture(CellArea area, CellColours colours) : area_(area), colours_(colours) {}
 
-  // Appends what makes the terminal show `screen`: everything when `whole` (after a clear, a new
-  // size), else the cells that differ from those sent last.
-  void Draw(const Screen& screen, bool whole, std::string& out) override;
-
-  const CellArea& area() const { return area_; }
+  void Draw(const Screen& screen, Box changed, bool whole, std::string& out) override;
 
  private:
   void AppendColours(const Cell& cell, std::string& out);
 
   CellArea area_;
   CellColours colours_;
-  std::vector<Cell> shown_;
   bool pen_known_ = false;
   Rgb pen_ink_;
   Rgb pen_paper_;

@@ -62,7 +62,7 @@ constexpr std::size_t kWholeImageBytes = 1024;
 // The box of the screen, scaled, as RGB bytes compressed with zlib (kitty's o=z): a scaled
 // picture repeats itself and shrinks to a few per cent. Row by row, so that a large scale never
 // holds the whole picture uncompressed.
-std::string ScaledRgb(const Screen& screen, const ChangedBox& box, int scale_x, int scale_y) {
+std::string ScaledRgb(const Screen& screen, Box box, int scale_x, int scale_y) {
   z_stream stream{};
   if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return {};
   std::string packed;
@@ -150,7 +150,7 @@ void SixelPicture::AppendImageInParts(const Screen& screen, int x0, int y0, int 
   AppendImageInParts(screen, middle, y0, x1, y1, out);
 }
 
-void SixelPicture::Draw(const Screen& screen, bool whole, std::string& out) {
+void SixelPicture::Draw(const Screen& screen, Box box, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
   if (whole) {
     // In strips of whole cells: between two images the output may pause for a slow link (see
@@ -159,21 +159,18 @@ void SixelPicture::Draw(const Screen& screen, bool whole, std::string& out) {
     for (int y = 0; y < cover_height_; y += strip) {
       AppendImageInParts(screen, 0, y, cover_width_, std::min(cover_height_, y + strip), out);
     }
-    shown_ = screen.pixels;
     return;
   }
-  const ChangedBox box = FindChanges(shown_, screen.pixels);
-  if (box.width == 0) return;
+  if (box.Empty()) return;
   // The whole cells the box touches: an image starts at a cell's corner, the cursor's.
   AppendImage(screen, box.x * p.scale_x / p.cell_width * p.cell_width,
               box.y * p.scale_y / p.cell_height * p.cell_height,
               std::min(cover_width_, RoundUp((box.x + box.width) * p.scale_x, p.cell_width)),
               std::min(cover_height_, RoundUp((box.y + box.height) * p.scale_y, p.cell_height)),
               out);
-  shown_ = screen.pixels;
 }
 
-void KittyPicture::Draw(const Screen& screen, bool whole, std::string& out) {
+void KittyPicture::Draw(const Screen& screen, Box box, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
   const std::string format = "f=24,o=z,q=2,";
   if (whole) {
@@ -187,18 +184,15 @@ void KittyPicture::Draw(const Screen& screen, bool whole, std::string& out) {
     if (p.offset_y > 0) keys += ",Y=" + std::to_string(p.offset_y);
     AppendKittyCommand(
         keys, ScaledRgb(screen, {0, 0, kScreenWidth, kScreenHeight}, p.scale_x, p.scale_y), out);
-    shown_ = screen.pixels;
     return;
   }
-  const ChangedBox box = FindChanges(shown_, screen.pixels);
-  if (box.width == 0) return;
+  if (box.Empty()) return;
   // Edits the image's own frame in place: X=1 replaces the pixels instead of blending them.
   const std::string keys = "a=f,i=1,r=1,X=1," + format + "x=" + std::to_string(box.x * p.scale_x) +
                            ",y=" + std::to_string(box.y * p.scale_y) +
                            ",s=" + std::to_string(box.width * p.scale_x) +
                            ",v=" + std::to_string(box.height * p.scale_y);
   AppendKittyCommand(keys, ScaledRgb(screen, box, p.scale_x, p.scale_y), out);
-  shown_ = screen.pixels;
 }
 
 }  // namespace narrowfont

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/terminal_picture.h"
-#include "platform/screen/screen_changes.h"
 
 namespace narrowfont {
 
@@ -39,7 +36,7 @@ struct PixelPlacement {
 class SixelPicture : public TerminalPicture {
  public:
   explicit SixelPicture(PixelPlacement placement);
-  void Draw(const Screen& screen, bool whole, std::string& out) override;
+  void Draw(const Screen& screen, Box changed, bool whole, std::string& out) override;
 
  private:
   // An image of the cover's pixels from `x0`, `y0` to `x1`, `y1`, each a cell's corner or the
@@ -52,7 +49,6 @@ class SixelPicture : public TerminalPicture {
   PixelPlacement placement_;
   int cover_width_;  // the pixels the whole picture paints: the cells it touches
   int cover_height_;
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_{};
 };
 
 // The screen as one image of the kitty graphics protocol, sent already scaled and shown at its
@@ -61,11 +57,10 @@ class SixelPicture : public TerminalPicture {
 class KittyPicture : public TerminalPicture {
  public:
   explicit KittyPicture(PixelPlacement placement) : placement_(placement) {}
-  void Draw(const Screen& screen, bool whole, std::string& out) override;
+  void Draw(const Screen& screen, Box changed, bool whole, std::string& out) override;
 
  private:
   PixelPlacement placement_;
-  std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_{};
 };
 
 // No terminal window has more pixels across or down than this (an 8K screen has 7680x4320):

@@ -178,7 +178,7 @@ bool TerminalFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   if (whole_ && session_.DropUnsentPicture()) out += '\x18';
   // Black around the picture, as around a monitor's.
   if (whole_) out += "\x1b[0m\x1b[48;5;16m\x1b[2J";
-  picture_->Draw(screen, whole_, out);
+  picture_->Draw(screen, changed, whole_, out);
   whole_ = false;
   session_.SendPicture(out);
   return true;

@@ -6,14 +6,15 @@
 
 namespace narrowfont {
 
-// One way of showing the screen in a terminal. It remembers what it sent, so that after the
-// first picture only what changed goes out: over ssh the clock's second costs a few hundred bytes.
+// One way of showing the screen in a terminal. After the first picture only the part under the
+// box that changed is drawn again and sent: over ssh the clock's second costs a few hundred bytes.
 class TerminalPicture {
  public:
   virtual ~TerminalPicture() = default;
   // Appends what makes the terminal show `screen`: all of it when `whole` (the terminal was
-  // cleared), else what differs from the last picture.
-  virtual void Draw(const Screen& screen, bool whole, std::string& out) = 0;
+  // cleared), else the part that shows the pixels of `changed`, the box of those that changed
+  // since the last picture.
+  virtual void Draw(const Screen& screen, Box changed, bool whole, std::string& out) = 0;
 };
 
 }  // namespace narrowfont

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <span>
+
+#include "hosts/signals/wait_until.h"
 
 namespace narrowfont {
 namespace {
@@ -329,18 +332,9 @@ std::string TerminalSession::Wait(std::optional<WakeTime> until, bool ending) {
     if (sending() && !writing && wake) {
       if (const auto bound = pace_.AwaitedUntil(); bound && *bound < *wake) wake = bound;
     }
-    struct timespec timeout {};
-    if (wake && (ending || !SignalWaiting())) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - WakeTime::clock::now())
-              .count();
-      if (left > 0) {
-        timeout.tv_sec = static_cast<time_t>(left / 1'000'000'000);
-        timeout.tv_nsec = static_cast<long>(left % 1'000'000'000);
-      }
-    }
+    const WakeTime deadline = wake && (ending || !SignalWaiting()) ? *wake : WakeTime::min();
     struct pollfd ready[2] = {{input_, POLLIN, 0}, {output_, POLLOUT, 0}};
-    const int count = ppoll(ready, writing ? 2 : 1, &timeout, &previous);
+    const int count = WaitUntil(std::span(ready, writing ? 2 : 1), deadline, &previous);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (count <= 0) return bytes;
     if ((ready[0].revents & POLLIN) != 0) return ReadWaiting();

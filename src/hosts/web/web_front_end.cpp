@@ -7,11 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "hosts/web/browser_keys.h"
 #include "platform/front_end.h"
 #include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/screen_changes.h"
-#include "hosts/web/browser_keys.h"
 
 namespace narrowfont {
 namespace {
@@ -71,7 +70,7 @@ constexpr std::array<std::uint32_t, 16> kCanvasColours = [] {
   return colours;
 }();
 
-void WriteCanvasPixels(const Screen& screen, const ChangedBox& box, std::uint32_t* pixels) {
+void WriteCanvasPixels(const Screen& screen, Box box, std::uint32_t* pixels) {
   for (int y = box.y; y < box.y + box.height; ++y) {
     const auto row = static_cast<std::size_t>(y) * kScreenWidth;
     for (int x = box.x; x < box.x + box.width; ++x) {
@@ -82,8 +81,7 @@ void WriteCanvasPixels(const Screen& screen, const ChangedBox& box, std::uint32_
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd()
-    : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight), shown_(pixels_.size()) {}
+WebFrontEnd::WebFrontEnd() : pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 
 void WebFrontEnd::EnterGraphics() {
   if (PageReady() == 0) throw NoDisplay("the page has no screen canvas");
@@ -100,7 +98,7 @@ void WebFrontEnd::LeaveGraphics() {
 }
 
 bool WebFrontEnd::ShowFrame(const Screen& screen, Box changed) {
-  if (graphics_ && !changed.Empty()) Present(screen);
+  if (graphics_ && !changed.Empty()) Present(screen, changed);
   return true;
 }
 
@@ -131,22 +129,16 @@ std::u32string WebFrontEnd::ErrorOutput() {
 }
 
 void WebFrontEnd::ShowEnd(const Screen& screen, int status) {
-  Present(screen);
+  Present(screen, {0, 0, kScreenWidth, kScreenHeight});
   PageShowEnd(status);
 }
 
-// Only what differs from the canvas is converted and repainted: a second of the clock is a few
-// digits, not the whole frame, and the page need not look for them itself.
-void WebFrontEnd::Present(const Screen& screen) {
-  const ChangedBox box = canvas_known_
-                             ? FindChanges(FramePixels(shown_.data(), shown_.size()), screen.pixels)
-                             : ChangedBox{0, 0, kScreenWidth, kScreenHeight};
+// Only the changed box is converted and repainted: a second of the clock is a few digits, not
+// the whole frame, and the page need not look for them itself. A canvas the page painted itself
+// takes the whole frame.
+void WebFrontEnd::Present(const Screen& screen, Box changed) {
+  const Box box = canvas_known_ ? changed : Box{0, 0, kScreenWidth, kScreenHeight};
   WriteCanvasPixels(screen, box, pixels_.data());
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    const auto row = static_cast<std::ptrdiff_t>(y) * kScreenWidth;
-    std::copy(screen.pixels.begin() + row + box.x, screen.pixels.begin() + row + box.x + box.width,
-              shown_.begin() + row + box.x);
-  }
   canvas_known_ = true;
   PagePresent(reinterpret_cast<const std::uint8_t*>(pixels_.data()), screen.pixels.data(), box.x,
               box.y, box.x + box.width, box.y + box.height);

@@ -28,10 +28,9 @@ class WebFrontEnd : public FrontEnd {
   void ShowEnd(const Screen& screen, int status);
 
  private:
-  void Present(const Screen& screen);
+  void Present(const Screen& screen, Box changed);
 
   std::vector<std::uint32_t> pixels_;  // the converted frame the canvas takes, RGBA
-  std::vector<std::uint8_t> shown_;    // the frame the canvas shows, while canvas_known_
   bool canvas_known_ = false;          // false after the page painted the canvas itself
   bool graphics_ = false;
 };

@@ -79,13 +79,14 @@ bool PresentDue(std::optional<PresentClock::time_point> last_present,
   return !last_present || now - *last_present >= interval;
 }
 
-void WriteArgbFrame(const Screen& screen, void* pixels, int pitch) {
+void WriteArgb(const Screen& screen, Box part, void* pixels, int pitch) {
   auto* row = static_cast<unsigned char*>(pixels);
-  const std::uint8_t* source = screen.pixels.data();
-  for (int y = 0; y < kScreenHeight; ++y, row += pitch) {
+  for (int y = part.y; y < part.y + part.height; ++y, row += pitch) {
+    const std::uint8_t* source =
+        &screen.pixels[static_cast<std::size_t>(y * kScreenWidth + part.x)];
     std::uint32_t line[kScreenWidth];
-    for (int x = 0; x < kScreenWidth; ++x) line[x] = kEgaArgb[*source++ & 0x0F];
-    std::memcpy(row, line, sizeof line);
+    for (int x = 0; x < part.width; ++x) line[x] = kEgaArgb[source[x] & 0x0F];
+    std::memcpy(row, line, static_cast<std::size_t>(part.width) * sizeof line[0]);
   }
 }
 

@@ -65,8 +65,8 @@ inline constexpr std::array<std::uint32_t, 16> kEgaArgb = [] {
   return argb;
 }();
 
-// Writes the frame as 32-bit ARGB pixels, row by row `pitch` bytes apart (a locked texture's
-// rows may be padded). A table lookup per pixel: this runs for every presented frame.
-void WriteArgbFrame(const Screen& screen, void* pixels, int pitch);
+// Writes the frame pixels of `part` as 32-bit ARGB pixels from `pixels` on, row by row `pitch`
+// bytes apart (a locked texture's rows may be padded).
+void WriteArgb(const Screen& screen, Box part, void* pixels, int pitch);
 
 }  // namespace narrowfont

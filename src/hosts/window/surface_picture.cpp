@@ -1,9 +1,8 @@
 #include "hosts/window/surface_picture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-
-#include "platform/screen/screen_changes.h"
 
 namespace narrowfont {
 namespace {
@@ -26,13 +25,31 @@ std::uint32_t* RowAt(const PixelRows& target, int y) {
                                           static_cast<std::ptrdiff_t>(y) * target.pitch);
 }
 
-}  // namespace
-
-std::optional<Box> ChangedPart(const Screen& before, const Screen& now) {
-  const ChangedBox changed = FindChanges(before.pixels, now.pixels);
-  if (changed.width == 0) return std::nullopt;
-  return Box{changed.x, changed.y, changed.width, changed.height};
+// Stores `count` pixels of 0xRRGGBB at `out` in the target's encoding.
+void StoreEncoded(const std::uint32_t* line, int count, unsigned char* out,
+                  const PixelEncoding& encoding) {
+  if (encoding.bytes_per_pixel == 2) {
+    auto* pixel = reinterpret_cast<std::uint16_t*>(out);
+    for (int x = 0; x < count; ++x) pixel[x] = static_cast<std::uint16_t>(encoding.Encode(line[x]));
+  } else {
+    auto* pixel = reinterpret_cast<std::uint32_t*>(out);
+    for (int x = 0; x < count; ++x) pixel[x] = encoding.Encode(line[x]);
+  }
 }
+
+// The channel's 256 levels rounded to the nearest of those `mask` holds, in their place.
+std::array<std::uint32_t, 256> ChannelLevels(std::uint32_t mask) {
+  std::array<std::uint32_t, 256> levels{};
+  if (mask == 0) return levels;
+  const int shift = std::countr_zero(mask);
+  const std::uint32_t top = mask >> shift;  // the largest level, all ones
+  for (std::uint32_t value = 0; value < levels.size(); ++value) {
+    levels[value] = ((value * top + 127) / 255) << shift;
+  }
+  return levels;
+}
+
+}  // namespace
 
 SurfacePicture::SurfacePicture(Size surface, bool integer_scale)
     : surface_(surface), box_(integer_scale ? IntegerPictureBox(surface) : PictureBox(surface)) {
@@ -94,11 +111,26 @@ void SurfacePicture::DrawRow(const Screen& screen, int frame_row, int from, int 
   }
 }
 
-void SurfacePicture::DrawAll(const Screen& screen, const PixelRows& target) const {
-  for (int y = 0; y < surface_.height; ++y) {
+PixelEncoding::PixelEncoding(int bytes, std::uint32_t red_mask, std::uint32_t green_mask,
+                             std::uint32_t blue_mask)
+    : bytes_per_pixel(bytes),
+      red(ChannelLevels(red_mask)),
+      green(ChannelLevels(green_mask)),
+      blue(ChannelLevels(blue_mask)) {}
+
+Box SurfacePicture::DrawAll(const Screen& screen, const PixelRows& target) const {
+  if (target.encoding != nullptr) {
+    const std::vector<std::uint32_t> bars(static_cast<std::size_t>(surface_.width), target.black);
+    for (int y = 0; y < surface_.height; ++y) {
+      StoreEncoded(bars.data(), surface_.width, reinterpret_cast<unsigned char*>(RowAt(target, y)),
+                   *target.encoding);
+    }
+  }
+  for (int y = 0; target.encoding == nullptr && y < surface_.height; ++y) {
     std::fill_n(RowAt(target, y), surface_.width, target.black);
   }
   DrawPart(screen, {0, 0, kScreenWidth, kScreenHeight}, target);
+  return {0, 0, surface_.width, surface_.height};
 }
 
 Box SurfacePicture::DrawPart(const Screen& screen, Box part, const PixelRows& target) const {
@@ -125,16 +157,23 @@ Box SurfacePicture::DrawPart(const Screen& screen, Box part, const PixelRows& ta
     line_row[slot] = frame_row;
     return lines[slot].data();
   };
+  // Pixels of another encoding are blended here first, then stored.
+  std::vector<std::uint32_t> blended(target.encoding != nullptr ? width : 0);
+  const int bytes = target.encoding != nullptr ? target.encoding->bytes_per_pixel : 4;
   for (int y = top; y <= bottom; ++y) {
     const Tap& tap = rows_[static_cast<std::size_t>(y)];
-    std::uint32_t* out = RowAt(target, box_.y + y) + box_.x + left;
+    unsigned char* row = reinterpret_cast<unsigned char*>(RowAt(target, box_.y + y)) +
+                         static_cast<std::ptrdiff_t>(box_.x + left) * bytes;
+    std::uint32_t* out =
+        target.encoding != nullptr ? blended.data() : reinterpret_cast<std::uint32_t*>(row);
     const std::uint32_t* upper = line_of(tap.first, -1);
     if (tap.weight == 0) {
       std::memcpy(out, upper, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-      continue;
+    } else {
+      const std::uint32_t* lower = line_of(tap.second, tap.first);
+      for (int x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
     }
-    const std::uint32_t* lower = line_of(tap.second, tap.first);
-    for (int x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
+    if (target.encoding != nullptr) StoreEncoded(out, width, row, *target.encoding);
   }
   return {box_.x + left, box_.y + top, width, bottom - top + 1};
 }

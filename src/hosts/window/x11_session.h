@@ -5,9 +5,9 @@
 
 #include <bitset>
 
-#include "platform/front_end.h"
 #include "hosts/window/display_diagnosis.h"
 #include "hosts/window/picture_geometry.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 
@@ -22,6 +22,9 @@ class X11Session {
   // The window's X connection, once the window exists; without one the session does nothing.
   void Attach(SDL_Window* window);
   bool attached() const { return display_ != nullptr; }
+  // SDL's connection and the X window, for drawing SDL cannot (a 30-bit screen).
+  ::_XDisplay* display() const { return display_; }
+  unsigned long window() const { return window_; }
 
   // SDL's own wait reads the X connection twice before it sleeps, and SDL's whole-millisecond
   // timeout wakes it late. With nothing queued anywhere, a sleep on the connection alone does

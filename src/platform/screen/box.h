@@ -33,4 +33,15 @@ inline void Include(Box& box, int x, int y) {
   }
 }
 
+// The smallest box that holds both.
+inline Box Union(Box a, Box b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int left = a.x < b.x ? a.x : b.x;
+  const int top = a.y < b.y ? a.y : b.y;
+  const int right = a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
+  const int bottom = a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
+  return {left, top, right - left, bottom - top};
+}
+
 }  // namespace narrowfont
