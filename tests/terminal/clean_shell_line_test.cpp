@@ -102,7 +102,10 @@ std::vector<Edge> Edges() {
       {"KeyBeforeAnswersInPieces", Then({{0ms, "x"}}, Split(kAnswers, {1, 15}, 600ms))});
   edges.push_back(
       {"KeyDuringTheAnswers", {{0ms, "\x1b[?1;0;256S"}, {100ms, "q"}, {600ms, "\x1b[?62;22c"}}});
-  edges.push_back({"KeyAfterLateAnswers", {{1500ms, kAnswers}, {kKeyAfterAnswers, "q"}}});
+  for (const milliseconds late : {500ms, 1500ms, 4000ms}) {
+    edges.push_back(
+        {"KeyAfterAnswersLate" + Milliseconds(late), {{late, kAnswers}, {kKeyAfterAnswers, "q"}}});
+  }
   // A terminal that never answers: the key is heard, and the shell gets the terminal once the
   // answers could have come.
   edges.push_back({"NoAnswersAtAll", {{200ms, "q"}}});
