@@ -65,12 +65,13 @@ node_modules/.package-lock.json: package.json package-lock.json
 	@scripts/install-deps.sh web
 	@npm ci --no-audit --no-fund --loglevel=error
 
-# The whole suite: a short run of each fuzzer, the suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Debian package, and last the unit, end-to-end (the window and
-# the web page) and fault tests.
+# The whole suite: the sources' style (clang-format, shellcheck), a short run of each fuzzer, the
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package, and last the
+# unit, end-to-end (the window and the web page) and fault tests.
 # Everything it needs is installed first, in one go.
 test:
-	@scripts/install-deps.sh build test terminal fuzz package package-test fonts fonts-test web web-test
+	@scripts/install-deps.sh build test terminal fuzz package package-test fonts fonts-test web web-test style
+	@scripts/check-style.sh
 	@$(MAKE) --no-print-directory web WEB_TEST_PAGES=ON
 	$(call build_preset,test)
 	@scripts/fuzz.sh 10

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "font/load_font.h"
-#include "platform/clock.h"
 #include "hosts/headless/headless.h"
+#include "platform/clock.h"
 
 namespace narrowfont::bench {
 

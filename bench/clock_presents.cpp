@@ -18,8 +18,8 @@
 
 #include "demo/demonstration.h"
 #include "font/load_font.h"
-#include "platform/front_end.h"
 #include "hosts/window/window_front_end.h"
+#include "platform/front_end.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ class CountingFrontEnd : public narrowfont::FrontEnd {
     ++passes;
     return inner_.ShowFrame(screen, changed);
   }
-  std::optional<narrowfont::KeyEvent> TakeKey(std::optional<narrowfont::WakeTime> wake_by) override {
+  std::optional<narrowfont::KeyEvent> TakeKey(
+      std::optional<narrowfont::WakeTime> wake_by) override {
     return inner_.TakeKey(wake_by);
   }
 
@@ -63,8 +64,7 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 }
 
 // The window's surface, sent in parts, is the other way a frame reaches the glass.
-extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects,
-                                            int count) {
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
   static const auto real =
       Real<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
   if (presents++ == 0) renderer_name = "none (window surface)";

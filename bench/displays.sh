@@ -39,6 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# shellcheck source=scripts/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
@@ -54,14 +55,14 @@ cpu_ns() {
   done
   echo "$total"
 }
-threads() { ls /proc/"$1"/task 2>/dev/null | wc -l; }
+threads() { find /proc/"$1"/task -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 now_ns() { date +%s%N; }
 
 pin=() probe_pin=()
 place() {
   pin=() probe_pin=()
   if [[ $1 == two ]]; then
-    pin=(taskset -c 0,1)
+    pin=(taskset -c "0,1")
     (($(nproc) > 2)) && probe_pin=(taskset -c "2-$(($(nproc) - 1))")
   fi
 }
@@ -174,7 +175,7 @@ weston_display() {
     if ! start_weston; then
       echo "narrowfont: weston did not start" >&2
       stop "$weston_pid" "$xvfb_pid"
-      weston_pid= xvfb_pid=
+      weston_pid="" xvfb_pid=""
       continue
     fi
     echo "narrowfont: weston on $placement cores..." >&2
@@ -186,13 +187,15 @@ weston_display() {
       start_client /usr/bin/time -v -o "$work/rss" "$program" >/dev/null 2>>"$work/client.log"
       sleep "$settle_seconds"
       # The program, not /usr/bin/time, which would end without its report.
-      kill $(cat /proc/"$client_pid"/task/*/children 2>/dev/null) 2>/dev/null || true
+      local children
+      read -r -a children < <(cat /proc/"$client_pid"/task/*/children 2>/dev/null) || true
+      if ((${#children[@]})); then kill "${children[@]}" 2>/dev/null || true; fi
       wait "$client_pid" 2>/dev/null || true
       client_pid=
       awk '/Maximum resident set size/ { print $NF }' "$work/rss" >"$out.rss" 2>/dev/null || true
     fi
     stop "$weston_pid" "$xvfb_pid"
-    weston_pid= xvfb_pid=
+    weston_pid="" xvfb_pid=""
   done
 }
 

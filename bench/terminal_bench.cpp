@@ -1,6 +1,6 @@
 // What the terminal front end sends: the first picture, and then each second of the clock, for
 // every way it shows the screen. Over ssh the second should cost at most about 1 KB. And what
-// drawing a second costs in a small terminal and a large one, which should be about the same.
+// drawing one second costs in a small terminal and in a large one.
 
 #include <benchmark/benchmark.h>
 

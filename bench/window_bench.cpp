@@ -12,9 +12,9 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
+#include "hosts/window/window_front_end.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
-#include "hosts/window/window_front_end.h"
 
 namespace narrowfont {
 namespace {

@@ -9,7 +9,6 @@ endif()
 
 # Man pages are installed compressed, as Debian's policy asks; -n keeps the archive free of the
 # build's time stamp, so the package is the same from build to build.
-set(narrowfont_man_page ${CMAKE_CURRENT_BINARY_DIR}/data/narrowfont.6)
 # Debian's changelog of a native package lies beside the other documents, compressed the same way.
 set(narrowfont_changelog ${CMAKE_CURRENT_BINARY_DIR}/data/changelog)
 # Its entries are signed by the package's maintainer, whoever builds it (NARROWFONT_MAINTAINER).
@@ -23,14 +22,6 @@ add_custom_command(
   COMMAND gzip -9nf ${narrowfont_changelog}
   DEPENDS ${narrowfont_changelog}.in
   COMMENT "Compressing the changelog"
-  VERBATIM)
-add_custom_command(
-  OUTPUT ${narrowfont_man_page}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6
-          ${narrowfont_man_page}
-  COMMAND gzip -9nf ${narrowfont_man_page}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6
-  COMMENT "Compressing the man page"
   VERBATIM)
 
 # The icon is drawn at build time from the font the program carries, so it can never drift
@@ -53,10 +44,29 @@ add_custom_command(
   DEPENDS narrowfont_icon
   COMMENT "Drawing the icon with the program's font"
   VERBATIM)
-add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_man_page}.gz ${narrowfont_changelog}.gz
-                                               ${narrowfont_icons})
+add_custom_target(narrowfont_data ALL DEPENDS ${narrowfont_changelog}.gz ${narrowfont_icons})
 
-install(FILES ${narrowfont_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The man page's FILES and SEE ALSO and the README's fontconfig line name the paths the install
+# puts the files at, under the prefix it is given then (cmake --install --prefix, or /usr for
+# the package), whatever prefix the tree was configured with.
+set(narrowfont_installed ${CMAKE_CURRENT_BINARY_DIR}/data/installed)
+install(CODE "
+  set(NARROWFONT_DATADIR [[${CMAKE_INSTALL_DATADIR}]])
+  set(NARROWFONT_DOCDIR [[${CMAKE_INSTALL_DOCDIR}]])
+  foreach(directory NARROWFONT_DATADIR NARROWFONT_DOCDIR)
+    if(NOT IS_ABSOLUTE \"\${\${directory}}\")
+      set(\${directory} \"\${CMAKE_INSTALL_PREFIX}/\${\${directory}}\")
+    endif()
+  endforeach()
+  configure_file([[${CMAKE_CURRENT_SOURCE_DIR}/data/narrowfont.6]]
+                 [[${narrowfont_installed}/narrowfont.6]] @ONLY)
+  execute_process(COMMAND gzip -9nf [[${narrowfont_installed}/narrowfont.6]]
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(READ [[${CMAKE_CURRENT_SOURCE_DIR}/README.md]] readme)
+  string(REPLACE /usr/share/fontconfig/ \"\${NARROWFONT_DATADIR}/fontconfig/\" readme \"\${readme}\")
+  file(WRITE [[${narrowfont_installed}/README.md]] \"\${readme}\")
+")
+install(FILES ${narrowfont_installed}/narrowfont.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/narrowfont.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Where bash-completion looks (its pkg-config completionsdir, /usr/share/bash-completion/completions
 # in Debian), under the same prefix: it also searches /usr/local/share and ~/.local/share.
@@ -69,7 +79,7 @@ foreach(size IN LISTS narrowfont_icon_sizes)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME narrowfont.png)
 endforeach()
-install(FILES README.md LICENSE data/copyright ${narrowfont_changelog}.gz
+install(FILES ${narrowfont_installed}/README.md LICENSE data/copyright ${narrowfont_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Every file in docs/ that the README links, pictures and documents, so that its links work in the
 # installed copy too. Read from the README itself: a link added there is installed, and one to a

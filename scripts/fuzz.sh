@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-build=build-fuzz  # the fuzz preset's tree
+build="build-fuzz"  # the fuzz preset's tree
 targets=(hex_value_fuzz screen_fuzz)  # the fuzz build preset's targets
 
 scripts/install-deps.sh build fuzz

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build needs, and only those that are missing.
 # Usage: scripts/install-deps.sh GROUP...
 #   (groups: build, test, terminal, bench, fuzz, package, package-test, fonts, fonts-test, web,
-#   web-test)
+#   web-test, style, load)
 # Quiet when everything is already there; says what it installs otherwise.
 set -euo pipefail
 
@@ -19,10 +19,10 @@ packages_of() {
     # Mesa's software OpenGL for kitty under Xvfb, and ssh (the ssh test uses an sshd only where
     # one is installed: installing it would start a login service).
     terminal) echo "tmux screen xterm xfonts-base mlterm konsole kitty libgl1-mesa-dri openssh-client" ;;
-    # The benchmarks and the references they are read against (xclock is in x11-apps; weston is
-    # the Wayland compositor the Wayland window is measured on; the idle terminal is watched by a
-    # Python script that plays the terminal in a pty).
-    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev libxext-dev xvfb time python3 x11-apps weston" ;;
+    # The benchmarks, the references they are read against (xclock is in x11-apps; weston is the
+    # Wayland compositor the Wayland window is measured on) and Python for the report and for the
+    # watch of the idle terminal, which plays the terminal in a pty.
+    bench)   echo "libbenchmark-dev libx11-dev libxtst-dev libxext-dev xvfb time x11-apps weston python3" ;;
     fuzz)    echo "clang libclang-rt-14-dev" ;;
     package) echo "dpkg-dev file gzip" ;;
     # Checking the package: lintian, its desktop entry and man page, an install on a fresh Debian.
@@ -38,8 +38,14 @@ packages_of() {
     # The web page: Debian's Emscripten, offline from its own prebuilt cache, and npm for the
     # page's library (a node that brought its own npm needs no Debian one).
     web)     echo "emscripten binaryen"; command -v npm >/dev/null 2>&1 || echo "nodejs npm" ;;
-    # The page is tested in both engines: Chromium and Firefox ESR.
-    web-test) echo "chromium firefox-esr" ;;
+    # The page is tested in both engines: Chromium and Firefox ESR. Chromium's sandbox needs
+    # unprivileged user namespaces, or else its setuid helper (root runs it without any).
+    web-test) echo "chromium firefox-esr"
+              if [[ $(id -u) -ne 0 ]] && ! unshare --user true 2>/dev/null; then echo chromium-sandbox; fi ;;
+    # The sources' style: the C and C++ formatter and the shell scripts' checker.
+    style) echo "clang-format shellcheck" ;;
+    # The suites again and again on a few busy cores (scripts/repeat-tests.sh): the CPU hog.
+    load) echo "stress-ng" ;;
     *) echo "install-deps: unknown group '$1'" >&2; exit 2 ;;
   esac
 }
@@ -62,10 +68,12 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
+# sudo's env_reset would drop an exported DEBIAN_FRONTEND: it goes on each command line instead, so
+# that no package stops to ask and debconf does not complain about the missing dialog front end.
 if [[ $(id -u) -eq 0 ]]; then
-  sudo=()
+  sudo=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null 2>&1; then
-  sudo=(sudo)
+  sudo=(sudo DEBIAN_FRONTEND=noninteractive)
 else
   echo "narrowfont: missing packages: ${missing[*]}" >&2
   echo "narrowfont: $(id -un) cannot install them without sudo; as root, run:" >&2
@@ -73,7 +81,6 @@ else
   exit 1
 fi
 echo "narrowfont: installing missing packages: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 if ! { "${sudo[@]}" apt-get update -qq && "${sudo[@]}" "${install[@]}" -qq; }; then
   echo "narrowfont: installing failed; as root, run:" >&2
   echo "  apt-get update && ${install[*]}" >&2

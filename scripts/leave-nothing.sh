@@ -10,16 +10,19 @@ set -uo pipefail
 
 mark=$$-$RANDOM$RANDOM
 private=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-run.XXXXXX") || exit 1
+# It stands in for /tmp, so it is open to all as /tmp is (sticky, world-writable): tests that
+# write as other users reach their folders in it, which mktemp's 0700 would refuse them.
+chmod 1777 "$private" || exit 1
 
 # The processes of this user that carry the run's mark, as "PID COMMAND LINE".
 marked() {
   local environ pid
-  for environ in $(grep -lzx "NARROWFONT_TEST_RUN=$mark" /proc/[0-9]*/environ 2>/dev/null); do
+  while IFS= read -r environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
     echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
-  done
+  done < <(grep -lzx "NARROWFONT_TEST_RUN=$mark" /proc/[0-9]*/environ 2>/dev/null)
 }
 
 status=0
@@ -34,9 +37,12 @@ done
 left=$(cd "$private" && find . -mindepth 1 -maxdepth 1 -printf '  %P\n' | sort)
 if [[ -n $stragglers || -n $left ]]; then
   echo "leave-nothing: the test run left behind:" >&2
-  [[ -z $stragglers ]] || sed 's/^/  process /' <<<"$stragglers" >&2
+  [[ -z $stragglers ]] || while IFS= read -r line; do echo "  process $line"; done <<<"$stragglers" >&2
   [[ -z $left ]] || echo "  in its temporary directory:"$'\n'"$left" >&2
-  [[ -z $stragglers ]] || kill $(awk '{print $1}' <<<"$stragglers") 2>/dev/null
+  if [[ -n $stragglers ]]; then
+    mapfile -t straggler_pids < <(awk '{print $1}' <<<"$stragglers")
+    kill "${straggler_pids[@]}" 2>/dev/null
+  fi
   [[ $status -ne 0 ]] || status=1
 fi
 rm -rf --one-file-system "$private"

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build}")/narrowfont
 work=$(mktemp -d)
-xvfb_pid= program_pid=
+xvfb_pid='' program_pid=''
 cleanup() {
   [[ -z $program_pid ]] || kill "$program_pid" 2>/dev/null || true
   [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true

@@ -116,7 +116,7 @@ description=$(field Description)
 [[ $(head -n1 <<<"$description") =~ ^[a-z].{9,79}$ ]] || fail "Description's first line is no short synopsis"
 [[ $(wc -l <<<"$description") -ge 3 ]] || fail "Description has no long text"
 depends=$(field Depends)
-depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
+depended_on=$(sed -E 's/[,|]/\n/g' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/')
 for library in libsdl2-2.0-0 libpng16-16 libc6 libstdc++6; do
   grep -qx "$library" <<<"$depended_on" || fail "Depends ($depends) does not name $library"
 done
@@ -183,6 +183,20 @@ root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/narrowfont
 
+# What `make install PREFIX=/usr DESTDIR=...` stages for a packager is the package, file for file.
+step "checking that a staged make install holds exactly what the package holds"
+stage=$work/stage
+DESTDIR=$stage cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1 ||
+  fail "the staged install failed: $(cat "$work/stage.log")"
+staged=$(cd "$stage" && find . ! -type d | sort)
+[[ $staged == "$actual" ]] ||
+  fail "the staged tree and the package differ:"$'\n'"$(diff <(echo "$actual") <(echo "$staged"))"
+# The package's program is stripped of its symbols, as `make install` leaves them for a debugger.
+strip "$stage/usr/bin/narrowfont"
+while read -r path; do
+  cmp -s "$stage/$path" "$root/$path" || fail "the staged $path differs from the package's"
+done <<<"$staged"
+
 step "checking the desktop entry, man page, icons and documents"
 desktop=$root/usr/share/applications/narrowfont.desktop
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
@@ -197,7 +211,9 @@ warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -
   fail "man cannot render the man page: $warnings"
 [[ -z $warnings ]] || fail "man page warnings: $warnings"
 sed -i 's/.\x08//g' "$work/man.txt"  # no bold or underline by overstriking
-grep -q '^NAME' "$work/man.txt" && grep -q -- '--version' "$work/man.txt" || fail "the man page renders empty"
+if ! { grep -q '^NAME' "$work/man.txt" && grep -q -- '--version' "$work/man.txt"; }; then
+  fail "the man page renders empty"
+fi
 
 for size in 16 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/narrowfont.png
@@ -257,6 +273,7 @@ check_command_line() {
     fail "an unknown option gave status $status and stderr '$(cat "$work/err")'"
 }
 
+# shellcheck source=scripts/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb() {
   start_private_xvfb "$x_server" 80 89 "$work" ||
@@ -310,12 +327,12 @@ debootstrap --variant=minbase bookworm "$jail" "$mirror" >"$work/debootstrap.log
 # Debian, so only those of bookworm are kept.
 rm -f "$jail/etc/apt/sources.list"
 for source in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [[ -f $source ]] && grep -q 'bookworm' "$source" || continue
+  if [[ ! -f $source ]] || ! grep -q 'bookworm' "$source"; then continue; fi
   mkdir -p "$jail$(dirname "$source")"
   cp "$source" "$jail$source"
-  for keyring in $(grep -oE '(Signed-By:|signed-by=) *[^] ]+' "$source" | sed -E 's/^(Signed-By:|signed-by=) *//'); do
+  while IFS= read -r keyring; do
     [[ -f $keyring ]] && mkdir -p "$jail$(dirname "$keyring")" && cp "$keyring" "$jail$keyring"
-  done
+  done < <(grep -oE '(Signed-By:|signed-by=) *[^] ]+' "$source" | sed -E 's/^(Signed-By:|signed-by=) *//')
 done
 step "apt-get install ./$(basename "$deb") in it"
 cp "$deb" "$jail/tmp/"
@@ -325,6 +342,7 @@ in_jail() { DEBIAN_FRONTEND=noninteractive jailed "$@"; }
 in_jail apt-get update -qq >"$work/apt.log" 2>&1 || fail "apt-get update: $(tail -n3 "$work/apt.log")"
 in_jail apt-get install -y -qq "./tmp/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
   fail "apt-get install: $(tail -n5 "$work/apt.log")"
+# shellcheck disable=SC2016  # dpkg-query's own field, not the shell's
 [[ $(in_jail dpkg-query -W -f='${Status}' narrowfont) == "install ok installed" ]] || fail "narrowfont is not installed"
 step "checking the installed fonts with fontconfig, setfont and fonts.dir"
 in_jail apt-get install -y -qq fontconfig kbd >>"$work/apt.log" 2>&1 || fail "apt-get install fontconfig kbd: $(tail -n3 "$work/apt.log")"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the variables it sets are for the scripts that source it
 # Sourced by the scripts that need a private X server (benchmarks, package check, soak).
 #
 #   start_private_xvfb TOOL FIRST LAST SCRATCH_DIR [PREFIX...]

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "font/load_font.h"
-#include "platform/screen/ega_palette.h"
 #include "hosts/picture/ega_png.h"
+#include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
 #include "render/drawing_values.h"
 #include "render/glyph_renderers.h"

@@ -5,8 +5,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/front_end.h"
 #include "hosts/headless/headless.h"
+#include "platform/front_end.h"
 #include "platform/services.h"
 #include "render/draw_text.h"
 

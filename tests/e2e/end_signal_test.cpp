@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -83,6 +84,20 @@ constexpr auto kMostCpuWhileFrozen = 300ms;
 // The grace period is about a second; the rest allows for a busy test machine.
 constexpr auto kEndLimitWhileFrozen = 3s;
 
+// The process has taken `signal_number`: it no longer waits in its pending sets.
+bool SignalTaken(pid_t pid, int signal_number) {
+  const std::string status = FileBytes("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ULL << (signal_number - 1);
+  for (const char* set : {"\nSigPnd:\t", "\nShdPnd:\t"}) {
+    const std::size_t at = status.find(set);
+    if (at == std::string::npos) return false;
+    if ((std::stoull(status.substr(at + std::strlen(set), 16), nullptr, 16) & bit) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // "" when the program used little CPU time over `kFrozenWatch`; else how much it used.
 std::string SpinFaults(ChildProcess& program) {
   const auto before = program.CpuTime();
@@ -126,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, FrozenDisplaySignal, ::testing::Values(SIGINT,
 TEST_F(FrozenDisplay, ASecondSignalEndsItAtOnce) {
   Freeze();
   ASSERT_TRUE(program_->Signal(SIGTERM));
-  std::this_thread::sleep_for(100ms);
+  // Sent while the first still waited, the second would be taken first (the lower number).
+  ASSERT_TRUE(Eventually([&] { return SignalTaken(program_->pid(), SIGTERM); }, 30s));
   ASSERT_TRUE(program_->Signal(SIGINT));
   ExpectEndedWhileFrozen(kSignalStatusBase + SIGINT);
 }

@@ -38,6 +38,19 @@ class KeyHeldElsewhere : public FaultInXServer {
     FaultInXServer::TearDown();
   }
 
+  // The key held down on the keyboard (the test extension), with the other window's focus: an
+  // xdotool keydown after its windowfocus would be a synthetic event to that window, and no key
+  // would be down at all, whenever the focus had not yet come.
+  bool HoldInTheOtherWindow(const std::string& key) {
+    const std::string other = std::to_string(*other_window_);
+    return Eventually(
+               [&] {
+                 return Xdotool({"windowfocus", "--sync", other}) && x_->HasFocus(*other_window_);
+               },
+               30s) &&
+           Xdotool({"keydown", key});
+  }
+
   // The key, let go and pressed again, is a key.
   void ExpectANewPressToEndIt(const std::string& key) {
     EXPECT_TRUE(program_->Running())
@@ -58,7 +71,7 @@ class HeldFromBefore : public KeyHeldElsewhere,
 TEST_P(HeldFromBefore, ItsRepeatIsNoKeyAndANewPressIs) {
   ASSERT_NO_FATAL_FAILURE(OpenTheOtherWindow());
   const std::string key = GetParam();
-  ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(*other_window_), "keydown", key}));
+  ASSERT_TRUE(HoldInTheOtherWindow(key));
   std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(*window_)}));
   std::this_thread::sleep_for(kHeld);
@@ -81,8 +94,7 @@ class HeldWhileTheKeyboardComes : public KeyHeldElsewhere {
 TEST_F(HeldWhileTheKeyboardComes, NoRepeatEndsTheProgram) {
   ASSERT_NO_FATAL_FAILURE(OpenTheOtherWindow());
   ASSERT_TRUE(x_->SetKeyRepeat(100, 5));
-  ASSERT_TRUE(
-      Xdotool({"windowfocus", "--sync", std::to_string(*other_window_), "keydown", "Return"}));
+  ASSERT_TRUE(HoldInTheOtherWindow("Return"));
   std::this_thread::sleep_for(300ms);  // repeating by now
   for (int round = 0; round < 20 && program_->Running(); ++round) {
     ASSERT_TRUE(Xdotool({"windowfocus", "--sync", std::to_string(*window_)}));

@@ -98,8 +98,20 @@ bool ProgramInXServer::Xdotool(const std::vector<std::string>& arguments) {
   return RunTool(launch);
 }
 
+// Through the X server's test extension, as a keyboard types, once the window has the focus.
+// xdotool's key right after its windowfocus would send the window a synthetic event whenever the
+// focus has moved on meanwhile (a window manager moves it as it takes a window in), and such an
+// event passes by the window manager's grabs.
 bool ProgramInXServer::PressKey(const std::string& key) {
-  return Xdotool({"windowfocus", "--sync", std::to_string(*window_), "key", key});
+  const std::string window = std::to_string(*window_);
+  if (!Eventually(
+          [&] {
+            return Xdotool({"windowfocus", "--sync", window}) && x_->HasFocus(*window_);
+          },
+          30s)) {
+    return false;
+  }
+  return Xdotool({"key", key});
 }
 
 PngFrame ProgramInXServer::AwaitScreenshot(const std::string& name) {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/png_frame.h"
 #include "x_server/child_process.h"
 #include "x_server/virtual_x_server.h"
 #include "x_server/x_connection.h"
-#include "support/png_frame.h"
 
 namespace narrowfont::testing {
 

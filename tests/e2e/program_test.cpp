@@ -25,8 +25,20 @@ TEST_F(ProgramInXServer, PrintScreenSavesTheHeadlessFrameWithTheSameClock) {
   EXPECT_EQ(ScreenshotFaults("narrowfont_0001.png", first_time), "");
   const std::string first_file = FileBytes(working_directory_ / "narrowfont_0001.png");
 
-  // A second later the next free number, with the clock moved on; the first file stays as it is.
-  std::this_thread::sleep_for(1100ms);
+  // Once the window's clock has moved on, the next free number; the first file stays as it is.
+  const auto window_clock = [&]() -> std::string {
+    const auto placement = x_->Placement(*window_);
+    const auto screen = x_->GrabScreen();
+    if (!placement || !screen) return "";
+    return ReadClockText(SampleEgaScreen(*screen, PictureArea(*placement))).value_or("");
+  };
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::string shown = window_clock();
+        return IsTimeOfDay(shown) && shown != first_time;
+      },
+      30s))
+      << "the window's clock stayed at " << first_time;
   ASSERT_TRUE(PressKey("Print"));
   std::string second_time;
   EXPECT_EQ(ScreenshotFaults("narrowfont_0002.png", second_time), "");

@@ -135,12 +135,17 @@ TEST_F(WaylandWindow, ShowsTheScreenWithARunningClockAndEndsOnASignal) {
                           server.display_name());
   ASSERT_TRUE(weston.ready()) << weston.Log();
   ASSERT_TRUE(Offers(weston, "wl_seat")) << "weston's X11 backend has no seat";
-  // Weston draws its pointer into what it shows, where the X pointer last entered its window, at
-  // first in the middle. Sent to the last pixel, only the pointer's tip stays in view, on black.
-  Launch pointer;
-  pointer.arguments = {"xdotool", "mousemove", "1023", "767"};
-  pointer.environment = {{"DISPLAY", server.display_name()}};
-  ASSERT_TRUE(RunTool(pointer));
+  // Weston draws its pointer into what it shows, where the X pointer last moved in its window, at
+  // first in a corner. Sent to the last pixel, only the pointer's tip stays in view, on black. A
+  // move weston's window was not yet there to see is lost, so each look moves it there again
+  // (from one pixel off, so that it is a move).
+  const auto pointer_to_corner = [&] {
+    Launch pointer;
+    pointer.arguments = {"xdotool", "mousemove", "1022", "766", "mousemove", "1023", "767"};
+    pointer.environment = {{"DISPLAY", server.display_name()}};
+    return RunTool(pointer);
+  };
+  ASSERT_TRUE(pointer_to_corner());
   Launch launch = ProgramLaunch(weston);
   // Wayland or nothing: the X server here is weston's, not the window's.
   launch.environment.emplace_back("SDL_VIDEODRIVER", "wayland");
@@ -151,6 +156,7 @@ TEST_F(WaylandWindow, ShowsTheScreenWithARunningClockAndEndsOnASignal) {
   std::string faults = "no screenshot";
   std::optional<std::string> clock;
   const auto look = [&] {
+    pointer_to_corner();
     const auto output = weston.Screenshot();
     if (!output) return false;
     const ScreenBox window{0, 0, output->width, output->height};

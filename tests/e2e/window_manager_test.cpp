@@ -26,7 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// The last refusal of a grab (BadAccess): another client holds it.
+bool grab_refused = false;
+
+int IgnoreXError(Display*, XErrorEvent* error) {
+  if (error->error_code == BadAccess) grab_refused = true;
+  return 0;
+}
 
 // What a window manager sees of a client window, and what it says to it.
 class WindowManagerView {
@@ -47,6 +53,53 @@ class WindowManagerView {
   bool ManagerRunning() {
     const auto check = Windows(DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK");
     return !check.empty() && check.front() != None;
+  }
+
+  // The manager takes in a window mapped now: a frame of its own goes round it. A manager that
+  // has announced itself may still be starting; openbox then loses the map requests (and has not
+  // yet taken its keys), and a window mapped then stays unmapped for ever. A window of the
+  // test's own asks again until one is taken in.
+  bool TakesNewWindows(std::chrono::milliseconds limit) {
+    const Window root = DefaultRootWindow(display_);
+    const Window probe = XCreateSimpleWindow(display_, root, 0, 0, 64, 64, 0, 0, 0);
+    const bool taken = Eventually(
+        [&] {
+          Window probe_root = None;
+          Window parent = None;
+          Window* children = nullptr;
+          unsigned int count = 0;
+          if (!XQueryTree(display_, probe, &probe_root, &parent, &children, &count)) return false;
+          if (children) XFree(children);
+          if (parent != root) return true;
+          XMapWindow(display_, probe);
+          XFlush(display_);
+          return false;
+        },
+        limit);
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return taken;
+  }
+
+  // Whether another client (the manager) holds `key` with `modifiers` on `window` or a window
+  // round it: a grab of the same there is then refused.
+  bool KeyTakenAbove(Window window, const char* key, unsigned int modifiers) {
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(key));
+    for (Window at = window; at != None;) {
+      grab_refused = false;
+      XGrabKey(display_, code, modifiers, at, False, GrabModeAsync, GrabModeAsync);
+      XSync(display_, False);
+      if (grab_refused) return true;
+      XUngrabKey(display_, code, modifiers, at);
+      Window root = None;
+      Window parent = None;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display_, at, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      at = parent;
+    }
+    return false;
   }
 
   // The close button: the manager asks the client to close with WM_DELETE_WINDOW, which the
@@ -132,8 +185,10 @@ class UnderWindowManager : public ProgramInXServer {
     launch.directory = scratch_;
     launch.output = scratch_ / "openbox.log";
     manager_ = std::make_unique<ChildProcess>(launch);
-    ASSERT_TRUE(Eventually([&] { return manager_view_->ManagerRunning(); }, 10s))
+    ASSERT_TRUE(Eventually([&] { return manager_view_->ManagerRunning(); }, 30s))
         << "openbox did not start: " << FileBytes(scratch_ / "openbox.log");
+    ASSERT_TRUE(manager_view_->TakesNewWindows(30s))
+        << "openbox takes in no window: " << FileBytes(scratch_ / "openbox.log");
   }
   // Everything that talks to the X server goes before the server does.
   void TearDown() override {
@@ -323,17 +378,28 @@ TEST_F(UnderWindowManager, ShiftAndCtrlPrintScreenReachTheWindow) {
     std::snprintf(name, sizeof name, "narrowfont_%04d.png", ++saved);
     EXPECT_EQ(AwaitScreenshot(name).error, "");
   }
+  // openbox takes its own keys for a window once it has framed it, a moment after it shows it.
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return manager_view_->KeyTakenAbove(*window_, "Print", 0) &&
+               manager_view_->KeyTakenAbove(*window_, "Print", Mod1Mask);
+      },
+      30s))
+      << "openbox never took PrintScreen and Alt+PrintScreen";
   for (const char* key : {"Print", "alt+Print"}) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(PressKey(key));
   }
   std::this_thread::sleep_for(1s);
   int files = 0;
+  std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(working_directory_)) {
     files += entry.path().extension() == ".png";
+    names += " " + entry.path().filename().string();
   }
   EXPECT_EQ(files, saved) << "the window manager's own keys reached the window after all; the "
-                             "README and --help say they do not";
+                             "README and --help say they do not:"
+                          << names;
   EXPECT_TRUE(program_->Running());
 }
 

@@ -179,9 +179,10 @@ TEST_P(ClockTicks, EveryPixelOfTheWindowIsTheFrameOfASecondItCanShow) {
     }
     return "";
   };
-  ASSERT_TRUE(Eventually([&] { return !shown_second().empty(); }, 5s)) << faults;
+  ASSERT_TRUE(Eventually([&] { return !shown_second().empty(); }, 30s)) << faults;
   std::set<std::string> seconds_seen;
-  const auto until = std::chrono::steady_clock::now() + 5s;
+  // Four seconds take four, on a quiet machine; the deadline is for a clock that stopped.
+  const auto until = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < until && seconds_seen.size() < 4) {
     const std::string second = shown_second();
     ASSERT_FALSE(second.empty()) << "after " << seconds_seen.size() << " seconds: " << faults;

@@ -8,10 +8,9 @@
  * then for each pixel height of the font (8, 16) the face and metrics GDI reports and the
  * picture: seven lines of 32 codes, each line one TextOutA call, black on white in a 32-bit DIB
  * section, '#' for ink and '.' for paper. Exits 1 with a message on stderr where Windows fails. */
-#include <windows.h>
-
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 static const int kHeights[] = {8, 16};
 enum { kCodesPerLine = 32, kLines = 7, kFirstCode = 32 };
@@ -61,9 +60,10 @@ static int DrawStrike(FILE* out, int height) {
   }
   fprintf(out, "strike %d\n", height);
   fprintf(out, "face %s\n", face);
-  fprintf(out, "metrics height %ld ascent %ld descent %ld internal %ld external %ld average %ld "
-               "maximum %ld weight %ld charset %d first %d last %d default %d break %d "
-               "pitch_and_family %d\n",
+  fprintf(out,
+          "metrics height %ld ascent %ld descent %ld internal %ld external %ld average %ld "
+          "maximum %ld weight %ld charset %d first %d last %d default %d break %d "
+          "pitch_and_family %d\n",
           metrics.tmHeight, metrics.tmAscent, metrics.tmDescent, metrics.tmInternalLeading,
           metrics.tmExternalLeading, metrics.tmAveCharWidth, metrics.tmMaxCharWidth,
           metrics.tmWeight, metrics.tmCharSet, (unsigned char)metrics.tmFirstChar,

@@ -5,6 +5,7 @@
 set -u
 completion=$(realpath "$1")
 program=$(realpath "$2")
+# shellcheck source=data/narrowfont.bash-completion
 source "$completion" || exit 1
 failures=0
 if ! complete -p narrowfont | grep -q -- '-F _narrowfont'; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016  # the stand-ins are scripts of their own: their $ words, quoted, are theirs
 # scripts/install-deps.sh as an ordinary user without sudo, with packages missing: it installs
 # nothing, names what is missing and gives the one command to run as root, and fails.
 # A folder of stand-ins is the whole PATH: this user is not root, every package is missing, and

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "hosts/headless/headless.h"
-#include "platform/pc_keyboard.h"
-#include "platform/services.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/web/browser_keys.h"
 #include "hosts/window/sdl_keys.h"
+#include "platform/front_end.h"
+#include "platform/pc_keyboard.h"
+#include "platform/services.h"
 #include "support/sdl_key_events.h"
 
 namespace narrowfont {

@@ -43,8 +43,8 @@ const std::vector<QuotingCase> kCases = {
     {"a\\b", "'a\\b'", "'a\\b'"},
     {"\xc3\xa9t\xc3\xa9", "'\xc3\xa9t\xc3\xa9'", "\xc3\xa9t\xc3\xa9"},
     {"\x7f", "''$'\\177'", "''$'\\177'"},
-    {"\xc2\x85", "''$'\\302\\205'", "''$'\\302\\205'"},  // a C1 control, NEXT LINE
-    {"a\xff", "'a'$'\\377'", "'a'$'\\377'"},             // no UTF-8
+    {"\xc2\x85", "''$'\\302\\205'", "''$'\\302\\205'"},                // a C1 control, NEXT LINE
+    {"a\xff", "'a'$'\\377'", "'a'$'\\377'"},                           // no UTF-8
     {"\xed\xa0\x80", "''$'\\355\\240\\200'", "''$'\\355\\240\\200'"},  // a surrogate
     {"\xe2\x80\xa8", "''$'\\342\\200\\250'", "''$'\\342\\200\\250'"},  // LINE SEPARATOR
 };
@@ -66,8 +66,8 @@ TEST(ShellQuoted, EmptyTextIsTwoQuotes) {
 // The table above against the real ls of this machine, so that it cannot drift from what users
 // see in their own listings.
 std::set<std::string> LsListing(const std::string& directory, const char* style) {
-  const std::string command = "LC_ALL=C.UTF-8 ls -1 -A --quoting-style=" + std::string(style) +
-                              " " + directory;
+  const std::string command =
+      "LC_ALL=C.UTF-8 ls -1 -A --quoting-style=" + std::string(style) + " " + directory;
   std::set<std::string> lines;
   FILE* ls = popen(command.c_str(), "r");
   if (ls == nullptr) return lines;
@@ -92,7 +92,8 @@ TEST(ShellQuoted, MatchesTheSystemsLs) {
   std::set<std::string> always;
   std::set<std::string> when_needed;
   for (const QuotingCase& c : kCases) {
-    const int file = open((std::string(directory) + "/" + c.text).c_str(), O_CREAT | O_WRONLY, 0600);
+    const int file =
+        open((std::string(directory) + "/" + c.text).c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(file, 0) << c.always;
     close(file);
     always.insert(ShellQuoted(c.text));

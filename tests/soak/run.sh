@@ -49,6 +49,7 @@ now() { date +%s.%N; }
 second_of_day() { date -d "@${1%.*}" +%H:%M:%S | awk -F: '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status" 2>/dev/null; }
 
+# shellcheck source=scripts/xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 start_private_xvfb "$x_server" "$first_display" "$last_display" "$scratch" ||
   fail "no Xvfb could start on any display from :$first_display to :$last_display: $(cat "$scratch/xvfb.log")"

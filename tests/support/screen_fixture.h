@@ -6,8 +6,8 @@
 #include <random>
 
 #include "font/load_font.h"
-#include "platform/clock.h"
 #include "hosts/headless/headless.h"
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "render/drawing_values.h"
 

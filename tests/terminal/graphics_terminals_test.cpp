@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "terminal/shell_line.h"
 #include "terminal/terminal_in_x.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 namespace {
@@ -32,16 +35,8 @@ constexpr int kMargin = 24;
 
 const std::vector<GraphicsTerminal>& Terminals() {
   static const std::vector<GraphicsTerminal> terminals = {
-      // A VT340 with 16 colour registers and room for the 640x350 screen: 120x32 cells of 6x13.
-      {"xterm",
-       {{"xterm", "-ti", "vt340", "-geometry", "120x32+0+0", "-fn", "6x13", "-b", "0", "-xrm",
-         "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16", "-xrm",
-         "XTerm*maxGraphicSize: 640x350"},
-        {"-e"},
-        {}},
-       "1280x1024x24",
-       1,
-       1},
+      // A VT340 with 16 colour registers and room for the 640x350 screen.
+      {"xterm", SixelXterm(), "1280x1024x24", 1, 1},
       // Blanks the rest of every cell an image covers only in part.
       {"mlterm", {{"mlterm", "-g", "120x40+0+0"}, {"-e"}, {}}, "1280x1024x24", 1, 1},
       // Gives the cells right of and below an image its default background, a dark grey.
@@ -98,8 +93,25 @@ TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
       {"-e"},
       {}};
   ASSERT_TRUE(run.Start(xterm)) << run.Messages();
-  // Drawn in blocks first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Drawn in blocks first: the program's black over most of xterm's white, and the screen's
+  // colours in it (xterm's own text is black and white).
+  const auto shows_blocks = [&] {
+    const auto box = run.WindowBox();
+    const auto screen = run.x().GrabScreen();
+    if (!box || !screen) return false;
+    long black = 0;
+    bool coloured = false;
+    for (int y = box->y; y < box->y + box->height && y < screen->height; ++y) {
+      for (int x = box->x; x < box->x + box->width && x < screen->width; ++x) {
+        const std::uint32_t rgb = screen->At(x, y) & 0xFFFFFF;
+        black += rgb == 0;
+        coloured |= (rgb >> 16 & 0xFF) != (rgb & 0xFF) || (rgb >> 8 & 0xFF) != (rgb & 0xFF);
+      }
+    }
+    return coloured && black * 2 > static_cast<long>(box->width) * box->height;
+  };
+  ASSERT_TRUE(Eventually(shows_blocks, std::chrono::seconds(30))) << "no picture in blocks came\n"
+                                                                  << run.Messages();
   Launch resize;
   resize.arguments = {"xdotool", "search",     "--sync", "--class",
                       "xterm",   "windowsize", "900",    "600"};
@@ -108,6 +120,41 @@ TEST(GraphicsTerminalResize, TakesThePictureOnceThereIsRoom) {
   const ShownPicture shown = run.WaitForPicture(1, 1, kMargin);
   EXPECT_EQ(shown.faults, "") << run.Messages();
   EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+}
+
+// After the key xterm shows none of the picture, and the shell's next line starts at column 1 on
+// a clean line. xterm prints its screen's text (CSI i) to a file for the test to read.
+TEST(GraphicsTerminalEnd, LeavesTheShellACleanLine) {
+  TerminalInX run("xterm-end");
+  ASSERT_TRUE(run.ready());
+  const std::filesystem::path printed = run.scratch() / "printed";
+  TerminalCommand xterm = SixelXterm();
+  xterm.arguments.insert(xterm.arguments.end(),
+                         {"-xrm", "XTerm*printerCommand: cat > '" + printed.native() + "'", "-xrm",
+                          "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
+  ASSERT_TRUE(run.Start(xterm, {}, "printf 'before\\nprompt>'\nprintf '\\033[i'\nexec sleep 600\n"))
+      << run.Messages();
+  const ShownPicture shown = run.WaitForPicture(1, 1, kMargin);
+  ASSERT_EQ(shown.faults, "") << run.Messages();
+  EXPECT_EQ(run.EndWithKey(), "") << run.Messages();
+  ASSERT_TRUE(Eventually([&] { return FileBytes(printed).find("prompt>") != std::string::npos; },
+                         std::chrono::seconds(10)))
+      << "xterm printed no screen";
+  EXPECT_EQ(ShellLineFaults(FileBytes(printed), "prompt>"), "");
+  // The picture is pixels, which no text shows: none of the EGA colours may be left but xterm's
+  // own black and white.
+  const auto screen = run.x().GrabScreen();
+  const auto box = run.WindowBox();
+  ASSERT_TRUE(screen && box);
+  int picture_pixels = 0;
+  for (int y = std::max(box->y, 0); y < std::min(box->y + box->height, screen->height); ++y) {
+    for (int x = std::max(box->x, 0); x < std::min(box->x + box->width, screen->width); ++x) {
+      const std::uint32_t rgb = screen->At(x, y) & 0xFFFFFF;
+      if (rgb != 0 && rgb != 0xFFFFFF) ++picture_pixels;
+    }
+  }
+  EXPECT_EQ(picture_pixels, 0) << "pixels of the picture are left";
+  run.SaveWindow("terminal-xterm-end.png");
 }
 
 }  // namespace

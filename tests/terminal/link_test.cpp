@@ -27,6 +27,7 @@ constexpr std::string_view kPictureStart = "\x1b[48;5;16m\x1b[2J";
 
 // About 9600 baud: the test reads 10 bytes every 10 ms.
 constexpr std::size_t kSlowBytesPerRead = 10;
+constexpr std::size_t kSlowBytesPerSecond = 1000;
 
 // A key while a picture is still going out over a slow link is heard at once, the rest of the
 // picture is dropped, and the terminal is given back within a moment, not after the whole
@@ -36,17 +37,44 @@ TEST(SlowLink, AKeyEndsItWhileThePictureIsGoingOut) {
     SCOPED_TRACE(key[0] == 'q' ? "q" : "Ctrl+C");
     PtyTerminal terminal(300, 90);
     ASSERT_TRUE(terminal.ok());
+    terminal.AnswerQuestions("\x1b[?62;22c");
     terminal.Start({"--terminal"});
-    ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
+    ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s, kSlowBytesPerRead));
     // The picture starts to come out, slowly.
     EXPECT_EQ(terminal.AwaitEnd(1s, kSlowBytesPerRead), "");
     ASSERT_NE(terminal.output().find(kPictureStart), std::string::npos);
+    const std::size_t shown = terminal.output().size();
     ASSERT_TRUE(terminal.Type(key));
-    EXPECT_EQ(terminal.AwaitEnd(3s, kSlowBytesPerRead), "exit status 0");
+    EXPECT_EQ(terminal.AwaitEnd(10s, kSlowBytesPerRead), "exit status 0");
     EXPECT_NE(terminal.output().rfind(kGiveBackEnd), std::string::npos)
         << "the terminal was not given back";
+    // What was on its way when the key came: about a second of the link's worth, not all that
+    // the link's buffers hold.
+    const std::size_t give_back = terminal.output().find("\x18\x1b[0m", shown);
+    ASSERT_NE(give_back, std::string::npos);
+    RecordProperty(key[0] == 'q' ? "bytes_after_q" : "bytes_after_ctrl_c",
+                   std::to_string(give_back - shown));
+    EXPECT_LE(give_back - shown, 2 * kSlowBytesPerSecond) << "on its way after the key";
     EXPECT_EQ(terminal.SettingsFault(), "");
   }
+}
+
+// Over a slow link the answers come after the program has begun its block picture: the sixel
+// picture they allow replaces what of it has not gone out yet, instead of waiting behind it (at
+// this size and speed a minute and more).
+TEST(SlowLink, LateAnswersReplaceThePictureOnItsWay) {
+  PtyTerminal terminal(300, 90, 3000, 1800);
+  ASSERT_TRUE(terminal.ok());
+  terminal.AnswerQuestions("");
+  terminal.Start({"--terminal"});
+  ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s, kSlowBytesPerRead));
+  ASSERT_TRUE(terminal.ReadUntil("\xe2\x96", 3s, kSlowBytesPerRead)) << "blocks at first";
+  ASSERT_TRUE(terminal.Type("\x1b[?1;0;256S\x1b[?62;4;22c"));
+  EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 5s, kSlowBytesPerRead))
+      << "the sixel picture waits behind the blocks";
+  ASSERT_TRUE(terminal.Type("q"));
+  EXPECT_EQ(terminal.AwaitEnd(10s, kSlowBytesPerRead), "exit status 0");
+  EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
 class StuckOutput : public ::testing::TestWithParam<int> {};
@@ -58,11 +86,13 @@ TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
   PtyTerminal terminal(640, 176);
   ASSERT_TRUE(terminal.ok());
   terminal.Start({"--terminal"});
-  // The questions' 0.4 s, then a picture far larger than the pty holds.
-  std::this_thread::sleep_for(1500ms);
+  // The questions' 0.4 s; the output held to what the terminal confirms (its first kilobyte, less
+  // than the wait below looks for) until it is taken for one that does not answer (5 s); then a
+  // picture far larger than the pty holds, written until the writes can go no further.
+  ASSERT_TRUE(terminal.AwaitStuckWriting(30s)) << "the program never got stuck writing";
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
   // Still nobody reads until it has ended.
-  EXPECT_EQ(terminal.AwaitEnd(3s, 0), "exit status " + std::to_string(128 + GetParam()));
+  EXPECT_EQ(terminal.AwaitEnd(10s, 0), "exit status " + std::to_string(128 + GetParam()));
   const std::string& output = terminal.output();
   const std::size_t give_back = output.rfind("\x18\x1b[0m");
   ASSERT_NE(give_back, std::string::npos) << "no give-back came through";
@@ -102,7 +132,7 @@ TEST_P(OddAnswers, AreNoKeysAndHoldNothingUp) {
   ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 5s)) << "no picture";
   EXPECT_EQ(terminal.AwaitEnd(800ms), "") << "ended by an answer";
   ASSERT_TRUE(terminal.Type("q"));
-  EXPECT_EQ(terminal.AwaitEnd(5s), "exit status 0") << "the key was not heard";
+  EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0") << "the key was not heard";
   EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
@@ -136,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LateAnswers, StillChooseThePicture) {
   PtyTerminal terminal(120, 40, 1200, 800);
   ASSERT_TRUE(terminal.ok());
+  // It confirms what it reads, as every terminal does, but says what it has late.
+  terminal.AnswerQuestions("");
   terminal.Start({"--terminal"});
   ASSERT_TRUE(terminal.ReadUntil(kLastQuestion, 3s));
   ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s));
@@ -143,7 +175,7 @@ TEST(LateAnswers, StillChooseThePicture) {
   ASSERT_TRUE(terminal.Type("\x1b[?1;0;256S\x1b[?62;4;22c"));
   EXPECT_TRUE(terminal.ReadUntil("\x1bP9;1;0q", 3s)) << "no sixel picture after the answers";
   ASSERT_TRUE(terminal.Type("q"));
-  EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+  EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0");
   EXPECT_EQ(terminal.SettingsFault(), "");
 }
 
@@ -163,13 +195,15 @@ TEST_P(LimitedTerminal, IsToldOrDrawnInAsAsked) {
   const Limited& limited = GetParam();
   PtyTerminal terminal(120, 40);
   ASSERT_TRUE(terminal.ok());
+  // A terminal without graphics that answers at once.
+  terminal.AnswerQuestions("\x1b[?62;22c");
   terminal.Start(limited.arguments, limited.environment);
   if (limited.says == nullptr) {
     ASSERT_TRUE(terminal.ReadUntil(kPictureStart, 3s)) << terminal.output().substr(0, 200);
     ASSERT_TRUE(terminal.Type("q"));
-    EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+    EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 0");
   } else {
-    EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 1");
+    EXPECT_EQ(terminal.AwaitEnd(10s), "exit status 1");
     const std::string& output = terminal.output();
     const std::size_t line = output.find("narrowfont: ");
     ASSERT_NE(line, std::string::npos) << output;

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 
-#include "x_server/child_process.h"
 #include "e2e/program_in_x_server.h"
+#include "x_server/child_process.h"
 
 namespace narrowfont::testing {
 
@@ -75,8 +78,17 @@ void PtyTerminal::Start(
   _exit(127);
 }
 
-bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds limit) {
+bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds limit,
+                            std::size_t read_most) {
   const auto deadline = Clock::now() + limit;
+  if (read_most != kReadAll) {
+    while (output_.find(wanted) == std::string::npos) {
+      if (Clock::now() >= deadline) return false;
+      ReadSome(read_most);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   while (output_.find(wanted) == std::string::npos) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -88,7 +100,7 @@ bool PtyTerminal::ReadUntil(std::string_view wanted, std::chrono::milliseconds l
     char buffer[65536];
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(got));
+    Take(buffer, static_cast<std::size_t>(got));
   }
   return true;
 }
@@ -102,13 +114,90 @@ void PtyTerminal::ReadSome(std::size_t most) {
     if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
     const ssize_t got = read(master_, buffer, std::min(most, sizeof buffer));
     if (got <= 0) return;
-    output_.append(buffer, static_cast<std::size_t>(got));
+    Take(buffer, static_cast<std::size_t>(got));
     most -= static_cast<std::size_t>(got);
   }
 }
 
+void PtyTerminal::AnswerQuestions(std::string attributes, bool status_reports) {
+  attributes_answer_ = std::move(attributes);
+  answer_status_ = status_reports;
+  AnswerWhatWasRead();
+}
+
+void PtyTerminal::Take(const char* bytes, std::size_t count) {
+  output_.append(bytes, count);
+  AnswerWhatWasRead();
+}
+
+void PtyTerminal::AnswerWhatWasRead() {
+  if (attributes_answer_.empty() && !answer_status_) return;
+  // Questions in the order they were read, each answered once, also when a read cut one.
+  static constexpr std::string_view kAttributes = "\x1b[c";
+  static constexpr std::string_view kStatus = "\x1b[5n";
+  for (;;) {
+    const std::size_t attributes = output_.find(kAttributes, answered_up_to_);
+    const std::size_t status = output_.find(kStatus, answered_up_to_);
+    const std::size_t next = std::min(attributes, status);
+    if (next == std::string::npos) break;
+    if (next == attributes) {
+      if (!attributes_answer_.empty()) Type(attributes_answer_);
+      answered_up_to_ = next + kAttributes.size();
+    } else {
+      if (answer_status_) Type("\x1b[0n");
+      answered_up_to_ = next + kStatus.size();
+    }
+  }
+  // A question cut by the read is looked for again with the next one.
+  answered_up_to_ = std::max(answered_up_to_, output_.size() > 3 ? output_.size() - 3 : 0);
+}
+
+std::string PtyTerminal::LeftForTheShell() {
+  // Read as the shell would, without waiting and without changing what the test compares: the
+  // settings come back as they were.
+  struct termios shell {};
+  if (tcgetattr(slave_, &shell) != 0) return "cannot read the terminal's settings";
+  struct termios reading = shell;
+  reading.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  reading.c_cc[VMIN] = 0;
+  reading.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &reading);
+  std::string left;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(slave_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    left.append(buffer, static_cast<std::size_t>(got));
+  }
+  tcsetattr(slave_, TCSANOW, &shell);
+  return left;
+}
+
 bool PtyTerminal::Type(std::string_view bytes) {
   return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+bool PtyTerminal::AwaitStuckWriting(std::chrono::milliseconds limit) {
+  const std::string task = "/proc/" + std::to_string(pid_);
+  return Eventually(
+      [&] {
+        // What it wrote waits unread, half of what a pty holds (4 KiB) or more...
+        int unread = 0;
+        if (ioctl(master_, FIONREAD, &unread) != 0 || unread < 2048) return false;
+        // ...and it sleeps ('S' after the name in stat) in a write, or in a wait for room to
+        // write (write, writev, poll, ppoll on x86-64; write, writev, ppoll on arm64).
+        const std::string stat = FileBytes(task + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        if (name_end == std::string::npos || stat.compare(name_end, 4, ") S ") != 0) return false;
+        unsigned long number = 0;
+        if (std::sscanf(FileBytes(task + "/syscall").c_str(), "%lu", &number) != 1) return false;
+#if defined(__aarch64__)
+        return number == 64 || number == 66 || number == 73;
+#else
+        return number == 1 || number == 20 || number == 7 || number == 271;
+#endif
+      },
+      limit);
 }
 
 std::string PtyTerminal::AwaitEnd(std::chrono::milliseconds limit, std::size_t read_most) {

@@ -32,14 +32,30 @@ class PtyTerminal {
       const std::vector<std::string>& arguments,
       const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {});
 
-  // Reads what the program wrote until `wanted` shows up (true) or `limit` passes.
-  bool ReadUntil(std::string_view wanted, std::chrono::milliseconds limit);
+  // Reads what the program wrote until `wanted` shows up (true) or `limit` passes; `read_most`
+  // bytes every 10 ms, as a slow link brings them.
+  bool ReadUntil(std::string_view wanted, std::chrono::milliseconds limit,
+                 std::size_t read_most = static_cast<std::size_t>(-1));
   // Reads at most `most` bytes of what is waiting, without waiting.
   void ReadSome(std::size_t most);
   // What was read so far.
   const std::string& output() const { return output_; }
 
   bool Type(std::string_view bytes);
+
+  // From now on answers as a terminal does when it reads the questions: the primary device
+  // attributes (`attributes`, "" for none) when it reads that question, and a status report
+  // (ESC [ 0 n) whenever it reads one asked (ESC [ 5 n), so that what goes out is confirmed.
+  // Those it has read already and not answered it answers now, in order.
+  void AnswerQuestions(std::string attributes, bool status_reports = true);
+
+  // What the program left unread in the terminal's input, for the shell to read next: "" when
+  // nothing. Reads it, so a second look sees only what came since.
+  std::string LeftForTheShell();
+
+  // Waits, reading nothing, until the program has filled what the terminal holds and sleeps,
+  // its write unable to go on because nobody reads (true), or `limit` passes.
+  bool AwaitStuckWriting(std::chrono::milliseconds limit);
 
   // The program's wait status described ("exit status 0"), once it has ended within `limit`
   // (reading its output meanwhile, `read_most` bytes every 10 ms, and all once it has ended);
@@ -55,8 +71,15 @@ class PtyTerminal {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  // Appends what was read, and answers the questions in it.
+  void Take(const char* bytes, std::size_t count);
+  void AnswerWhatWasRead();
+
   struct termios before_ {};
   std::string output_;
+  std::string attributes_answer_;
+  bool answer_status_ = false;
+  std::size_t answered_up_to_ = 0;  // the output read for questions so far
 };
 
 // How the program leaves the terminal: the give-back it writes last, from CAN to the main screen.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e/program_in_x_server.h"
+#include "terminal/shell_line.h"
 #include "x_server/child_process.h"
 
 namespace narrowfont::testing {
@@ -88,6 +89,53 @@ TEST_F(ProgramInScreen, LeavesTheHardStatusAlone) {
   ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(scratch_ / "status"); }, 5s));
   EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n") << FileBytes(scratch_ / "errors");
   EXPECT_EQ(HardStatus().find("Gi="), std::string::npos) << HardStatus();
+}
+
+// GNU screen keeps no alternate screen unless told to (altscreen off): after the key the window
+// must show none of the picture, and the shell's next line must start at column 1 on a clean line.
+TEST_F(ProgramInScreen, LeavesACleanLineWithoutAnAlternateScreen) {
+  std::ofstream(scratch_ / "screenrc") << "altscreen off\n";
+  const std::filesystem::path script = scratch_ / "run.sh";
+  std::ofstream(script) << "cd '" << scratch_.native() << "' || exit 1\n"
+                        << "printf 'before\\n'\n"
+                        << "'" << kProgram << "' --terminal 2> errors\n"
+                        << "echo $? > status.new && mv status.new status\n"
+                        << "printf 'prompt>'\n"
+                        << "exec sleep 600\n";
+  Launch launch;
+  launch.arguments = {
+      "screen", "-D",           "-m", "-S", kName, "-c", (scratch_ / "screenrc").native(),
+      "sh",     script.native()};
+  launch.environment = {
+      {"SCREENDIR", (scratch_ / "sockets").native()}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+  launch.unset = {"STY", "TMUX", "COLORTERM"};
+  launch.output = scratch_ / "session.log";
+  session_ = std::make_unique<ChildProcess>(launch);
+  ASSERT_TRUE(session_->started());
+  const auto copy = [&] {
+    Screen({"-p", "0", "-X", "hardcopy", (scratch_ / "copy").native()});
+    return FileBytes(scratch_ / "copy");
+  };
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::string text = copy();
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      },
+      10s))
+      << FileBytes(scratch_ / "errors");
+  // stuff says nothing when it works.
+  Screen({"-p", "0", "-X", "stuff", "q"});
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(scratch_ / "status"); }, 10s));
+  EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n") << FileBytes(scratch_ / "errors");
+  std::string faults = "no shell line";
+  Eventually(
+      [&] {
+        faults = ShellLineFaults(copy(), "prompt>");
+        return faults.empty();
+      },
+      5s);
+  EXPECT_EQ(faults, "");
 }
 
 }  // namespace

@@ -80,7 +80,11 @@ class ShellInTmux : public ::testing::Test {
 
   // After the program has ended: its exit status, and whether the terminal is as before.
   void ExpectEndedWell() {
-    ASSERT_TRUE(Eventually([&] { return pane_->Format("#{alternate_on}") == "0"; }, 10s))
+    // The main screen comes back at once; the shell only once the program has passed over what
+    // the terminal was still sending, and anything typed before then is passed over with it.
+    const pid_t pid = std::atoi(program_pid_.c_str());
+    ASSERT_TRUE(Eventually(
+        [&] { return pane_->Format("#{alternate_on}") == "0" && kill(pid, 0) != 0; }, 10s))
         << "the program did not end";
     ASSERT_TRUE(Run("echo $? > status", "status")) << pane_->Capture();
     EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n");

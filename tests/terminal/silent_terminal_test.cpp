@@ -16,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 // The program's whole answer time plus start-up; the questions' timeout is 0.4 s.
 constexpr auto kFallbackLimit = 1500ms;
+// A key ends it, but the terminal goes back to the shell only once the answers could have come:
+// 5 s after the questions.
+constexpr auto kGiveBackLimit = 12s;
 
 // Without a display and with a terminal on standard output, the program runs in the terminal on
 // its own; the quadrant blocks of the fitted picture come within the limit.
@@ -32,7 +35,8 @@ TEST(SilentTerminal, FallsBackToBlocksWithinTheTimeoutAndGivesTheTerminalBack) {
   EXPECT_NE(output.find("\x1b[?1049h"), std::string::npos) << "the alternate screen was not taken";
   // A key ends it, and the terminal is back as it was.
   ASSERT_TRUE(terminal.Type("k"));
-  EXPECT_EQ(terminal.AwaitEnd(3s), "exit status 0");
+  EXPECT_EQ(terminal.AwaitEnd(kGiveBackLimit), "exit status 0");
+  EXPECT_GE(Clock::now() - started, std::chrono::seconds(5)) << "the answers were not awaited";
   const std::size_t give_back = output.rfind(kGiveBackEnd);
   ASSERT_NE(give_back, std::string::npos) << "the main screen was not given back";
   EXPECT_NE(output.find("\x1b[?25h", output.rfind("\x1b[?25l")), std::string::npos)

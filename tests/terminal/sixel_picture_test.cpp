@@ -4,16 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e/headless_frame.h"
-#include "platform/screen/screen.h"
 #include "hosts/terminal/cell_picture.h"
 #include "hosts/terminal/graphics_picture.h"
 #include "hosts/terminal/sixel_image.h"
+#include "platform/screen/screen.h"
 #include "support/ega_colours.h"
 
 namespace narrowfont {
@@ -164,6 +166,38 @@ TEST(SixelImageTest, RoundTripsTheScreenAtWholeScales) {
   }
 }
 
+// A register holds whole percentages: every channel of every EGA colour goes as the nearest one
+// (0x55 is 33.3 %, 0xAA 66.7 %), so that a terminal shows the colour as near as it can. A reader
+// that maps back to the nearest EGA colour cannot tell 66 from 67; this reads the registers.
+TEST(SixelImageTest, EveryColourRegisterHoldsTheNearestPercentages) {
+  Screen screen;
+  for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+    screen.pixels[i] = static_cast<std::uint8_t>(i % kScreenWidth / 40);  // 16 stripes
+  }
+  std::string data;
+  AppendSixelImage(screen, {1, 1, 0, 0, kScreenWidth, 6}, data);
+  std::array<bool, 16> defined{};
+  for (std::size_t at = data.find('#'); at != std::string::npos; at = data.find('#', at + 1)) {
+    int colour = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (std::sscanf(data.c_str() + at, "#%d;2;%d;%d;%d", &colour, &red, &green, &blue) != 4) {
+      continue;  // a register chosen to paint, not defined
+    }
+    ASSERT_TRUE(colour >= 0 && colour < 16) << colour;
+    defined[static_cast<std::size_t>(colour)] = true;
+    const std::uint32_t rgb = testing::kEgaColours[static_cast<std::size_t>(colour)];
+    const auto nearest = [](std::uint32_t channel) {
+      return static_cast<int>(std::lround(static_cast<double>(channel & 0xFF) * 100.0 / 255.0));
+    };
+    EXPECT_EQ((std::array{red, green, blue}),
+              (std::array{nearest(rgb >> 16), nearest(rgb >> 8), nearest(rgb)}))
+        << "colour " << colour;
+  }
+  EXPECT_EQ(std::count(defined.begin(), defined.end(), true), 16);
+}
+
 // Each image a sixel picture sends: the cell the cursor was moved to, and what it paints.
 struct SentImage {
   int row = 0;  // counted from 0
@@ -237,7 +271,8 @@ struct SixelCase {
   int cover_height;
 };
 
-// The whole picture, then a second of the clock: each image covers whole cells (or stops at the
+// The whole picture (in strips, so that a slow link can be paced between them), then a second of
+// the clock: each image covers whole cells (or stops at the
 // terminal's largest image), the true pixels in them, black past the screen's edges; the cells
 // beside the picture that the terminal may have left in its own background are painted black.
 TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
@@ -285,11 +320,32 @@ TEST(SixelPictureTest, ImagesCoverWholeCellsWithTheTruePixels) {
     std::string error;
     std::vector<SentImage> images = SentImages(out, error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(std::pair(images[0].row, images[0].column), std::pair(p.top, p.left));
-    EXPECT_EQ(std::pair(images[0].canvas.width, images[0].canvas.height),
-              std::pair(c.cover_width, c.cover_height));
-    EXPECT_EQ(ImageFaults(images[0], first, p), "");
+    // In parts of whole cells (strips, and a dense strip in pieces side by side) that cover the
+    // cover once each.
+    ASSERT_GT(images.size(), 1u);
+    std::vector<int> covered(static_cast<std::size_t>(c.cover_width * c.cover_height));
+    for (const SentImage& part : images) {
+      EXPECT_EQ(ImageFaults(part, first, p), "");
+      const int x0 = (part.column - p.left) * p.cell_width;
+      const int y0 = (part.row - p.top) * p.cell_height;
+      ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + part.canvas.width <= c.cover_width &&
+                  y0 + part.canvas.height <= c.cover_height)
+          << "a part outside the cover";
+      if (x0 + part.canvas.width < c.cover_width) {
+        EXPECT_EQ(part.canvas.width % p.cell_width, 0);
+      }
+      if (y0 + part.canvas.height < c.cover_height) {
+        EXPECT_EQ(part.canvas.height % p.cell_height, 0);
+      }
+      for (int y = y0; y < y0 + part.canvas.height; ++y) {
+        for (int x = x0; x < x0 + part.canvas.width; ++x) {
+          ++covered[static_cast<std::size_t>(y * c.cover_width + x)];
+        }
+      }
+    }
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1),
+              static_cast<std::ptrdiff_t>(covered.size()))
+        << "the parts leave out or overlap some of the cover";
     // The column right of the picture and the row below it, in black.
     const int end_column = p.left + (c.cover_width + p.cell_width - 1) / p.cell_width;
     const int end_row = p.top + (c.cover_height + p.cell_height - 1) / p.cell_height;

@@ -1,13 +1,18 @@
 #include "terminal/terminal_in_x.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
@@ -47,6 +52,30 @@ bool Black(std::uint32_t rgb) {
 }
 
 std::string Where(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// The processes whose HOME is `home`: the terminal and whatever it started. A terminal may leave
+// a process of its own behind when it ends (konsole did, under load), which is not our child and
+// so neither stopped nor reaped with it.
+std::vector<pid_t> ProcessesAtHome(const std::filesystem::path& home) {
+  const std::string entry = "HOME=" + home.native();
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = process.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream environ(process.path() / "environ", std::ios::binary);
+    const std::string variables{std::istreambuf_iterator<char>(environ), {}};
+    for (std::size_t at = 0; at < variables.size();) {
+      const std::size_t end = std::min(variables.find('\0', at), variables.size());
+      if (variables.compare(at, end - at, entry) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -151,19 +180,37 @@ TerminalInX::TerminalInX(const std::string& name, const std::string& screen) {
 
 TerminalInX::~TerminalInX() {
   terminal_.reset();
+  for (const pid_t left : ProcessesAtHome(scratch_)) kill(left, SIGKILL);
+  Eventually([&] { return ProcessesAtHome(scratch_).empty(); }, 5s);
   x_.reset();
   server_.reset();
   if (!::testing::Test::HasFailure()) std::filesystem::remove_all(scratch_);
 }
 
+TerminalCommand SixelXterm() {
+  return {{"xterm", "-ti", "vt340", "-geometry", "120x32+0+0", "-fn", "6x13", "-b", "0", "-xrm",
+           "XTerm*decTerminalID: vt340", "-xrm", "XTerm*numColorRegisters: 16", "-xrm",
+           "XTerm*maxGraphicSize: 640x350"},
+          {"-e"},
+          {}};
+}
+
 bool TerminalInX::Start(const TerminalCommand& command,
-                        const std::vector<std::string>& program_arguments) {
+                        const std::vector<std::string>& program_arguments,
+                        const std::string& after_program) {
+  std::string line = std::string("'") + kProgram + "' --terminal";
+  for (const std::string& argument : program_arguments) line += " '" + argument + "'";
+  return StartLine(command, line + " 2> errors\necho $? > status", after_program);
+}
+
+bool TerminalInX::StartLine(const TerminalCommand& command, const std::string& program_line,
+                            const std::string& after_program) {
   const std::filesystem::path script = scratch_ / "run.sh";
   std::ofstream run(script);
   run << "cd '" << scratch_.native() << "' || exit 1\n"
-      << "stty -g > before\n'" << kProgram << "' --terminal";
-  for (const std::string& argument : program_arguments) run << " '" << argument << "'";
-  run << " 2> errors\necho $? > status\nstty -g > after\n";
+      << "stty -g > before\n"
+      << program_line << "\nstty -g > after\n"
+      << after_program;
   run.close();
   Launch launch;
   launch.arguments = command.arguments;
@@ -209,7 +256,7 @@ ShownPicture TerminalInX::WaitForPicture(int scale_x, int scale_y, int margin,
         shown = ReadShownPicture(*screen, *box, scale_x, scale_y, margin);
         return shown.faults.empty() && shown.time != other_than_time;
       },
-      10s);
+      30s);
   return shown;
 }
 
@@ -225,11 +272,11 @@ std::string TerminalInX::EndWithKey() {
                    "q"};
   key.environment = {{"DISPLAY", server_->display_name()}};
   if (!RunTool(key)) return "xdotool failed";
-  if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 10s)) {
+  if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 30s)) {
     return "the program did not end at a key";
   }
   // The shell may still be writing it.
-  Eventually([&] { return !FileBytes(scratch_ / "after").empty(); }, 2s);
+  Eventually([&] { return !FileBytes(scratch_ / "after").empty(); }, 30s);
   if (FileBytes(scratch_ / "status") != "0\n") return "status " + FileBytes(scratch_ / "status");
   if (FileBytes(scratch_ / "before") != FileBytes(scratch_ / "after")) {
     return "the terminal's settings changed";

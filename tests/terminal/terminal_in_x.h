@@ -27,6 +27,10 @@ struct TerminalCommand {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
+// xterm as a VT340 with sixel graphics, 16 colour registers and room for the 640x350 screen at 1:1
+// (120x32 cells of 6x13 pixels).
+TerminalCommand SixelXterm();
+
 // The picture a graphics terminal shows, read from the screen.
 struct ShownPicture {
   std::string faults;  // "" when it is the headless frame at the time its clock shows
@@ -59,9 +63,14 @@ class TerminalInX {
   const std::string& display_name() const { return server_->display_name(); }
 
   // Starts the terminal with the program in it, `program_arguments` after --terminal, and waits
-  // until its window is shown.
-  bool Start(const TerminalCommand& command,
-             const std::vector<std::string>& program_arguments = {});
+  // until its window is shown. `after_program`: shell commands run after it (the window closes
+  // when they end).
+  bool Start(const TerminalCommand& command, const std::vector<std::string>& program_arguments = {},
+             const std::string& after_program = "");
+  // The same with `program_line` in the program's place: a shell line that runs it (over ssh)
+  // with its stderr in "errors" and its exit status in "status" of the scratch folder.
+  bool StartLine(const TerminalCommand& command, const std::string& program_line,
+                 const std::string& after_program);
   // Where the terminal's window lies now.
   std::optional<ScreenBox> WindowBox();
   // The picture `Eventually` reads as the headless frame, else the last faults.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/terminal/terminal_abilities.h"
@@ -58,6 +60,36 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"UnknownFinal", "\x1b[1;2W", std::string("\xe0\0", 2)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// xterm's modifier parameter is 1 plus a bit each for Shift (1), Alt (2), Ctrl (4) and Meta (8);
+// a PC has no Meta key, so Meta is Alt, as a terminal's Meta is the user's Alt. Every combination,
+// in every form a key carries it: CSI 1;m letter, CSI n;m ~, SS3 m letter and CSI code;m u.
+TEST(TerminalInputTest, EveryModifierCombinationHoldsItsKeys) {
+  for (int modifier = 1; modifier <= 16; ++modifier) {
+    const int bits = modifier - 1;
+    HeldKeys expected;
+    expected.shift = (bits & 1) != 0;
+    expected.alt = (bits & (2 | 8)) != 0;
+    expected.ctrl = (bits & 4) != 0;
+    const std::string m = std::to_string(modifier);
+    for (const auto& [bytes, key] :
+         {std::pair{"\x1b[1;" + m + "A", PcKey::kArrowUp},
+          std::pair{"\x1b[3;" + m + "~", PcKey::kDelete}, std::pair{"\x1bO" + m + "Q", PcKey::kF2},
+          std::pair{"\x1b[97;" + m + "u", PcKey::kA}}) {
+      SCOPED_TRACE(testing::PrintToString(bytes));
+      TerminalInput input;
+      input.Feed(bytes);
+      const auto token = input.Next(false);
+      ASSERT_TRUE(token && token->key);
+      EXPECT_EQ(token->key->key, key);
+      const HeldKeys held = token->key->held;
+      EXPECT_EQ((std::array{held.shift, held.alt, held.ctrl}),
+                (std::array{expected.shift, expected.alt, expected.ctrl}))
+          << "shift, alt, ctrl";
+      EXPECT_TRUE(input.empty());
+    }
+  }
+}
+
 // A sequence split across reads waits for its rest; once nothing more is coming it still counts.
 TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   TerminalInput input;
@@ -74,6 +106,36 @@ TEST(TerminalInputTest, WaitsForTheRestOfASequenceAndTakesALoneEscAsEsc) {
   const auto escape = input.Next(false);
   ASSERT_TRUE(escape && escape->key);
   EXPECT_EQ(escape->key->key, PcKey::kEscape);
+}
+
+// What a cut sequence may still become decides how long it is held: nothing that opens like an
+// answer (a control sequence, a string) is ever a key, even when its rest never comes.
+TEST(TerminalInputTest, ACutSequenceThatMayBeAnAnswerIsNeverAKey) {
+  using Unfinished = TerminalInput::Unfinished;
+  struct Case {
+    std::string bytes;
+    Unfinished unfinished;
+    bool a_key;  // once nothing more is coming
+  };
+  for (const Case& c :
+       {Case{"\x1b", Unfinished::kEscape, true}, Case{"\x1b[", Unfinished::kAnswerLike, false},
+        Case{"\x1b[?62;", Unfinished::kAnswerLike, false},
+        Case{"\x1b[20", Unfinished::kAnswerLike, false},
+        Case{"\x1b_Gi=31;O", Unfinished::kAnswerLike, false},
+        Case{"\x1bO", Unfinished::kKeyLike, true}, Case{"\x1b[[", Unfinished::kKeyLike, true},
+        Case{"\xc3", Unfinished::kKeyLike, true}}) {
+    TerminalInput input;
+    input.Feed(c.bytes);
+    EXPECT_FALSE(input.Next(true).has_value()) << c.bytes;
+    EXPECT_EQ(input.unfinished(), c.unfinished) << c.bytes;
+    const auto token = input.Next(false);
+    EXPECT_EQ(token.has_value() && token->key.has_value(), c.a_key) << c.bytes;
+  }
+  TerminalInput status;
+  status.Feed("\x1b[0n");
+  const auto report = status.Next(false);
+  ASSERT_TRUE(report && report->reply);
+  EXPECT_EQ(report->reply->kind, TerminalReply::Kind::kStatusReport);
 }
 
 // Bytes that are no UTF-8 (a Latin-1 terminal's letters, a surrogate) are one replacement each,
@@ -240,6 +302,45 @@ INSTANTIATE_TEST_SUITE_P(
                                                        std::string(5000, '9') + "t"},
                       HostileCase{"ZeroSizes", "\x1b[6;0;0t\x1b[4;0;0t"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each bound on a terminal's answers, at its edge: the largest a screen may have (32768 pixels
+// across the text area or a sixel image, 1024 pixels a cell, 65536 colour registers) is taken,
+// one more is as good as no answer, and so is 0.
+TEST(TerminalInputTest, EveryBoundOnAnAnswerTakesItsLargestAndRefusesOneMore) {
+  struct Bound {
+    const char* name;
+    const char* before;  // the reply up to the number
+    const char* after;
+    int most;
+    int TerminalAbilities::*field;
+  };
+  for (const Bound& bound : {
+           Bound{"text area height", "\x1b[4;", ";720t", 32768,
+                 &TerminalAbilities::window_height_pixels},
+           Bound{"text area width", "\x1b[4;416;", "t", 32768,
+                 &TerminalAbilities::window_width_pixels},
+           Bound{"cell height", "\x1b[6;", ";6t", 1024, &TerminalAbilities::cell_height_pixels},
+           Bound{"cell width", "\x1b[6;13;", "t", 1024, &TerminalAbilities::cell_width_pixels},
+           Bound{"sixel width", "\x1b[?2;0;", ";1000S", 32768, &TerminalAbilities::sixel_max_width},
+           Bound{"sixel height", "\x1b[?2;0;1000;", "S", 32768,
+                 &TerminalAbilities::sixel_max_height},
+           Bound{"colour registers", "\x1b[?1;0;", "S", 65536,
+                 &TerminalAbilities::colour_registers},
+       }) {
+    for (const auto& [value, taken] :
+         {std::pair{bound.most, bound.most}, std::pair{bound.most + 1, 0}, std::pair{1, 1},
+          std::pair{0, 0}}) {
+      TerminalInput input;
+      input.Feed(bound.before + std::to_string(value) + bound.after);
+      TerminalAbilities abilities;
+      while (const auto token = input.Next(false)) {
+        ASSERT_TRUE(token->reply.has_value()) << bound.name << " taken for a key";
+        NoteReply(*token->reply, abilities);
+      }
+      EXPECT_EQ(abilities.*bound.field, taken) << bound.name << " " << value;
+    }
+  }
+}
 
 struct LocaleCase {
   const char* setting;

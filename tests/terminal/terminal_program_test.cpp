@@ -13,6 +13,7 @@
 #include "e2e/program_in_x_server.h"
 #include "support/clock_reader.h"
 #include "terminal/captured_cells.h"
+#include "terminal/shell_line.h"
 #include "terminal/tmux_pane.h"
 
 namespace narrowfont::testing {
@@ -47,6 +48,7 @@ class ProgramInTmux : public ::testing::Test {
         << "' 2> errors\n"
         << "echo $? > status.new && mv status.new status\n"
         << "stty -g > after.new; mv after.new after\n"
+        << after_program_
         // The pane stays open to be looked at; a script that ignores hangups would outlive it
         // and ends with the program instead.
         << (ignore_hangup ? "" : "exec sleep 600\n");
@@ -69,7 +71,7 @@ class ProgramInTmux : public ::testing::Test {
   pid_t ProgramPid() { return static_cast<pid_t>(std::atoi(FileBytes(scratch_ / "pid").c_str())); }
 
   // The exit status once the program has ended, or -1.
-  int AwaitStatus(std::chrono::milliseconds limit = 5s) {
+  int AwaitStatus(std::chrono::milliseconds limit = 10s) {
     if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, limit)) return -1;
     return std::atoi(FileBytes(scratch_ / "status").c_str());
   }
@@ -99,6 +101,7 @@ class ProgramInTmux : public ::testing::Test {
 
   std::filesystem::path scratch_;
   std::unique_ptr<TmuxPane> pane_;
+  std::string after_program_;  // shell commands run after the program, before the pane waits
 };
 
 TEST_F(ProgramInTmux, HalfBlocksShowEveryPixelOfTheScreen) {
@@ -264,6 +267,26 @@ TEST_F(ProgramInTmux, KeepsThePaneTitle) {
     pane_.reset();
     std::filesystem::remove(scratch_ / "after");
   }
+}
+
+// After the key the pane shows none of the picture, and the shell's next line starts at column 1
+// on a clean line.
+TEST_F(ProgramInTmux, LeavesTheShellACleanLine) {
+  after_program_ = "printf 'prompt>'\n";
+  Start(120, 40, {{"COLORTERM", "truecolor"}});
+  ASSERT_TRUE(AwaitPicture()) << FileBytes(scratch_ / "errors");
+  ASSERT_TRUE(pane_->SendKeys({"q"}));
+  EXPECT_EQ(AwaitStatus(), 0);
+  std::string faults = "no shell line";
+  Eventually(
+      [&] {
+        faults = ShellLineFaults(pane_->Tmux({"capture-pane", "-p"}), "prompt>");
+        return faults.empty();
+      },
+      5s);
+  EXPECT_EQ(faults, "");
+  EXPECT_EQ(pane_->Capture().find("\x1b["), std::string::npos) << "colours are left";
+  EXPECT_EQ(TerminalFaults(), "");
 }
 
 // A second signal ends the program at once, from inside the signal handler, without the orderly

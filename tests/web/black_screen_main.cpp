@@ -9,7 +9,9 @@ namespace {
 
 void BlackScreenUntilAKey() {
   narrowfont::SetScreenMode(narrowfont::kGraphicsMode);
-  narrowfont::EgaScreen.changed = {0, 0, narrowfont::kScreenWidth, narrowfont::kScreenHeight};  // a cleared screen is still a frame to show
+  narrowfont::EgaScreen.changed = {
+      0, 0, narrowfont::kScreenWidth,
+      narrowfont::kScreenHeight};  // a cleared screen is still a frame to show
   while (narrowfont::PollKey().empty()) {
   }
   narrowfont::SetScreenMode(narrowfont::kTextMode);

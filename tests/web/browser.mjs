@@ -3,7 +3,7 @@
 // WebDriver BiDi). NARROWFONT_BROWSER names the engine (chromium or firefox; chromium when unset);
 // CHROMIUM and FIREFOX may point at another binary.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -30,7 +30,7 @@ function executable(variable, names) {
   throw new Error(`none of ${names.join(', ')} found: install Debian's package or set ${variable}`);
 }
 
-function chromiumOptions(profile) {
+function chromiumOptions(profile, sandbox) {
   const args = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
@@ -38,12 +38,38 @@ function chromiumOptions(profile) {
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
     '--disable-backgrounding-occluded-windows',
   ];
-  // Chromium refuses to start as root with its sandbox; the project's users are not root.
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  if (!sandbox) args.push('--no-sandbox');
   return {
     browser: 'chrome', executablePath: executable('CHROMIUM', ['chromium', 'chromium-browser']),
     args,
   };
+}
+
+// Chromium's sandbox needs unprivileged user namespaces or the setuid helper of Debian's
+// chromium-sandbox; as root it refuses to start with it at all. The page under test is the
+// project's own, served from 127.0.0.1, so where neither is there it runs without, and says so.
+let sandboxMissing = process.getuid?.() === 0 ? 'it runs as root' : null;
+const noSandboxWords = 'No usable sandbox';
+
+async function launchChromium(profile) {
+  if (sandboxMissing === null) {
+    try {
+      return await puppeteer.launch({ ...chromiumOptions(profile, true), ...launchSettings });
+    } catch (error) {
+      if (!String(error.message).includes(noSandboxWords)) throw error;
+      sandboxMissing = 'unprivileged user namespaces are off and chromium-sandbox is not ' +
+                       'installed (scripts/install-deps.sh web-test installs it)';
+      console.error(`narrowfont: Chromium runs without its sandbox here: ${sandboxMissing}`);
+    }
+  }
+  return puppeteer.launch({ ...chromiumOptions(profile, false), ...launchSettings });
+}
+
+// The flags for a Chromium another program starts (Lighthouse): with its sandbox where it has one,
+// as found by starting it once here.
+export async function chromiumSandboxFlags() {
+  if (sandboxMissing === null) await (await launchBrowser('chromium')).close();
+  return sandboxMissing === null ? [] : ['--no-sandbox'];
 }
 
 // puppeteer makes Firefox's profile itself (and removes it); downloads go to `downloads` without
@@ -63,18 +89,26 @@ function firefoxOptions(downloads) {
   };
 }
 
+const launchSettings = { headless: true, protocolTimeout: 60000 };
+
 // The browser, with `browser.engine` its engine's name and `browser.downloads` the folder every
-// page's downloads land in (see allowDownloads). Closing it removes its folders.
+// page's downloads land in (see downloaded below). Closing it removes its folders.
 export async function launchBrowser(engine = engineName()) {
   const folder = mkdtempSync(join(tmpdir(), `narrowfont-${engine}-`));
   const downloads = join(folder, 'downloads');
   mkdirSync(downloads);
   const profile = join(folder, 'profile');
-  const options = engine === 'firefox' ? firefoxOptions(downloads) : chromiumOptions(profile);
   let browser;
   try {
-    browser = await puppeteer.launch({ ...options, headless: true, protocolTimeout: 60000 });
+    browser = engine === 'firefox'
+      ? await puppeteer.launch({ ...firefoxOptions(downloads), ...launchSettings })
+      : await launchChromium(profile);
+    browser.engine = engine;
+    browser.downloads = downloads;
+    browser.downloadsBegun = [];
+    if (engine === 'chromium') await followChromiumDownloads(browser);
   } catch (error) {
+    await browser?.close();
     rmSync(folder, { recursive: true, force: true });
     throw error;
   }
@@ -83,16 +117,121 @@ export async function launchBrowser(engine = engineName()) {
     await close();
     rmSync(folder, { recursive: true, force: true });
   };
-  browser.engine = engine;
-  browser.downloads = downloads;
   return browser;
 }
 
-// Lets `page` download into its browser's downloads folder (Firefox does from its start).
-export async function allowDownloads(page) {
-  const browser = page.browser();
-  if (browser.engine !== 'chromium') return;
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior',
-                     { behavior: 'allow', downloadPath: browser.downloads });
+// Chromium tells when each download begins and ends; each is saved under its own guid, so that
+// a file still being written, an earlier one of the same name and a numbered copy are never
+// taken for the one asked for.
+async function followChromiumDownloads(browser) {
+  const session = await browser.target().createCDPSession();
+  const byGuid = new Map();
+  session.on('Browser.downloadWillBegin', ({ guid, suggestedFilename }) => {
+    const download = { name: suggestedFilename, path: join(browser.downloads, guid) };
+    download.finished = new Promise((resolve, reject) => {
+      download.resolve = resolve;
+      download.reject = reject;
+    });
+    download.finished.catch(() => {});  // asked for or not, a cancelled download is no crash
+    byGuid.set(guid, download);
+    browser.downloadsBegun.push(download);
+  });
+  session.on('Browser.downloadProgress', ({ guid, state }) => {
+    const download = byGuid.get(guid);
+    if (state === 'completed') download?.resolve();
+    if (state === 'canceled') download?.reject(new Error(`the download of ${download.name} was cancelled`));
+  });
+  await session.send('Browser.setDownloadBehavior', {
+    behavior: 'allowAndName', downloadPath: browser.downloads, eventsEnabled: true,
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Firefox tells its downloads only to the driver's own listeners, so the folder is read: it makes
+// the file's final name first, empty, writes into NAME.part beside it and moves that onto it when
+// done. A file of that name is complete once it is not empty, no .part file is left and its size
+// and time stay as they were from one look to the next.
+async function firefoxDownload(browser, name, deadline) {
+  const path = join(browser.downloads, name);
+  let last = '';
+  for (;;) {
+    const files = readdirSync(browser.downloads);
+    const partial = files.some((file) => file.endsWith('.part'));
+    if (files.includes(name) && !partial) {
+      const { size, mtimeMs } = statSync(path);
+      const now = `${size} ${mtimeMs}`;
+      if (size > 0 && now === last) return path;
+      last = now;
+    } else {
+      last = '';
+    }
+    if (Date.now() > deadline) throw new Error(`no ${name} downloaded (${files.join(', ')})`);
+    await pause(50);
+  }
+}
+
+// The bytes of the download named `name` once the browser has finished it, the oldest of that
+// name not yet taken. The file is then removed, so that the next download of that name gets the
+// name again rather than a numbered copy. The deadline is one only a hung browser reaches.
+export async function downloaded(browser, name, timeout = 60000) {
+  const deadline = Date.now() + timeout;
+  let path;
+  if (browser.engine === 'chromium') {
+    let download;
+    while (!(download = browser.downloadsBegun.find((d) => d.name === name && !d.taken))) {
+      if (Date.now() > deadline) {
+        throw new Error(`no ${name} downloaded (begun: ${browser.downloadsBegun.map((d) => d.name).join(', ')})`);
+      }
+      await pause(50);
+    }
+    download.taken = true;
+    let timer;
+    await Promise.race([download.finished, new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`${name} never finished downloading`)),
+                         deadline - Date.now());
+    })]).finally(() => clearTimeout(timer));
+    path = download.path;
+  } else {
+    path = await firefoxDownload(browser, name, deadline);
+  }
+  const bytes = readFileSync(path);
+  rmSync(path);
+  return bytes;
+}
+
+// The names of the downloads begun and not yet taken by `downloaded`.
+export function downloadsWaiting(browser) {
+  if (browser.engine === 'chromium') {
+    return browser.downloadsBegun.filter((d) => !d.taken).map((d) => d.name);
+  }
+  return readdirSync(browser.downloads).map((file) => file.replace(/\.part$/, ''))
+    .filter((file, i, all) => all.indexOf(file) === i);
+}
+
+
+// Why the tests cannot drive this engine here, in one line, or '' when they can. Firefox before
+// ESR 153 (Debian 12's own, without its security updates, has 140) lacks WebDriver BiDi commands
+// the driver sends for a page's viewport and time zone; every test would fail on them.
+export async function unusableBrowser(engine = engineName()) {
+  if (engine !== 'firefox') return '';
+  const browser = await launchBrowser(engine);
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+    await page.emulateTimezone('Asia/Kolkata');
+    return '';
+  } catch (error) {
+    const missing = String(error.message).match(/unknown command (\S+)/);
+    if (!missing) throw error;
+    const driver = JSON.parse(readFileSync(
+      new URL('../../node_modules/puppeteer-core/package.json', import.meta.url), 'utf8'));
+    const reason = `${await browser.version()} lacks ${missing[1]}, which puppeteer-core ` +
+                   `${driver.version} sends: install Debian 12's security update of firefox-esr ` +
+                   '(with bookworm-security in the sources: apt-get update && apt-get install firefox-esr)';
+    console.error(`narrowfont: the Firefox tests do not run: ${reason}`);
+    return reason;
+  } finally {
+    await browser.close();
+  }
 }

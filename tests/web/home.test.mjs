@@ -14,6 +14,7 @@ import { pathToFileURL } from 'node:url';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
+import { unusableBrowser } from './browser.mjs';
 import { openSite, waitForState } from './page_driver.mjs';
 
 const webDir = process.env.NARROWFONT_WEB_DIR;
@@ -24,8 +25,10 @@ const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/
                                'utf8');
 const work = mkdtempSync(join(tmpdir(), 'narrowfont-home-test-'));
 
+// A browser the tests cannot drive here is one line and every test skipped, not a failure each.
+const skip = (await unusableBrowser()) || false;
 let site;
-before(async () => { site = await openSite(webDir); });
+before(async () => { if (!skip) site = await openSite(webDir); });
 after(async () => {
   await site?.close();
   rmSync(work, { recursive: true, force: true });
@@ -34,7 +37,7 @@ after(async () => {
 const sampleDrawn = (page, before = 0) => page.waitForFunction(
   (n) => Number(document.documentElement.dataset.samples ?? 0) > n, { timeout: 10000 }, before);
 
-describe('the home of the font', () => {
+describe('the home of the font', { skip }, () => {
   test('names the font, says what it is, how to install each file, its licence and source',
        async () => {
     const page = await site.open();
@@ -56,8 +59,8 @@ describe('the home of the font', () => {
     assert.equal(home.preview, 'preview.png');
     assert.match(home.icon, /^data:image\/svg\+xml,/);
     for (const line of ['Linux console', 'setfont narrowfont.psf.gz', 'X11', 'mkfontdir',
-                        '69-narrowfont-bitmap.conf', 'Windows', '6, 12 or 18 pt', 'macOS',
-                        '@font-face', 'narrowfont.woff2']) {
+                        '69-narrowfont-bitmap.conf', 'Windows', 'narrowfont.fon',
+                        '6, 12 or 18 pt', 'macOS', '@font-face', 'narrowfont.woff2']) {
       assert.ok(home.install.includes(line), `the install lines name ${line}`);
     }
     assert.equal(home.licence, 'LICENSE');
@@ -101,7 +104,7 @@ describe('the home of the font', () => {
 const trackPositions = () => {
   const parts = ['intro', 'screen-box', 'screen', 'caption', 'more'];
   const seen = {};
-  window.narrowfontPositions = { moves: [], shifts: 0, firstFrame: null, restLaidOut: null };
+  window.narrowfontPositions = { moves: [], shifts: 0, frameBeforeRest: null };
   const record = window.narrowfontPositions;
   const look = () => {
     for (const id of parts) {
@@ -130,7 +133,8 @@ const trackPositions = () => {
   // The page lifts the class "starting" from its root once the rest may be laid out.
   new MutationObserver(() => {
     if (document.documentElement?.classList.contains('starting') === false) {
-      record.restLaidOut ??= performance.now();
+      record.frameBeforeRest ??=
+        performance.getEntriesByName('narrowfont-first-frame').length > 0;
     }
   }).observe(document, { attributes: true, attributeFilter: ['class'], subtree: true });
   const timer = setInterval(look, 5);
@@ -141,7 +145,7 @@ const trackPositions = () => {
   });
 };
 
-describe('the first frame', () => {
+describe('the first frame', { skip }, () => {
   for (const [width, height, mobile] of [[390, 844, true], [768, 1024, true], [1366, 768, false],
                                          [1920, 1080, false]]) {
     test(`comes before the rest is laid out, and nothing moves, at ${width}x${height}`,
@@ -159,20 +163,17 @@ describe('the first frame', () => {
       const record = await page.evaluate(() => {
         const r = window.narrowfontPositions;
         r.done = true;
-        return { ...r,
-                 firstFrame: performance.getEntriesByName('narrowfont-first-frame')[0].startTime };
+        return r;
       });
       assert.deepEqual(record.moves, []);
       if (record.shifts !== null) assert.equal(record.shifts, 0, 'cumulative layout shift');
-      assert.ok(record.restLaidOut > record.firstFrame,
-                `the rest laid out at ${record.restLaidOut} ms, the first frame at ` +
-                `${record.firstFrame} ms`);
+      assert.equal(record.frameBeforeRest, true, 'the first frame was shown before the rest');
       await page.close();
     });
   }
 });
 
-describe('the type tester in the address', () => {
+describe('the type tester in the address', { skip }, () => {
   test('a copied address opens the same sample, the same choices', async () => {
     const page = await site.open();
     await waitForState(page, 'running');
@@ -243,7 +244,7 @@ describe('the type tester in the address', () => {
   }
 });
 
-describe('the site as it is served', () => {
+describe('the site as it is served', { skip }, () => {
   test('holds a .gz and a .br of every text file and the module, each the same bytes', () => {
     const originals = [];
     const walk = (folder) => {
@@ -288,7 +289,7 @@ async function audit(page) {
   });
 }
 
-describe('an automated accessibility audit', () => {
+describe('an automated accessibility audit', { skip }, () => {
   for (const [name, viewport] of [['a laptop', { width: 1366, height: 768 }],
                                   ['a phone', { width: 390, height: 844, deviceScaleFactor: 2,
                                                 isMobile: true, hasTouch: true }]]) {

@@ -7,6 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
+import { chromiumSandboxFlags } from './browser.mjs';
+
 const lighthouse = createRequire(import.meta.url).resolve('lighthouse/cli/index.js');
 
 // The report (Lighthouse's JSON) of `url` in `categories`, with `preset` 'mobile' (Lighthouse's
@@ -15,14 +17,20 @@ export async function lighthouseReport(url, preset, categories) {
   const work = mkdtempSync(join(tmpdir(), 'narrowfont-lighthouse-'));
   const output = join(work, 'report.json');
   const chromeFlags = ['--headless=new', '--disable-gpu', '--no-first-run',
-                       ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])];
+                       ...(await chromiumSandboxFlags())];
   try {
     await promisify(execFile)(process.execPath, [
       lighthouse, url, `--only-categories=${categories.join(',')}`, '--output=json',
       `--output-path=${output}`, '--quiet', `--chrome-flags=${chromeFlags.join(' ')}`,
       ...(preset === 'desktop' ? ['--preset=desktop'] : []),
-    ], { env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium' },
-         timeout: 240000, maxBuffer: 16 << 20 });
+    ], {
+      // Lighthouse ends its Chromium with a kill, which leaves the browser's scratch folders
+      // (org.chromium.Chromium.*) in the temporary directory: they go to `work`, removed below.
+      env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium',
+             TMPDIR: work },
+      timeout: 240000,
+      maxBuffer: 16 << 20,
+    });
     return JSON.parse(readFileSync(output, 'utf8'));
   } finally {
     rmSync(work, { recursive: true, force: true });

@@ -12,8 +12,9 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from 'pngjs';
 
-import { engineName } from './browser.mjs';
-import { canvasPixels, downloaded, height, openSite, waitForState, width } from './page_driver.mjs';
+import { engineName, unusableBrowser } from './browser.mjs';
+import { canvasPixels, downloaded, downloadsWaiting, height, openSite, waitForState, width }
+  from './page_driver.mjs';
 
 const engine = engineName();
 const webDir = process.env.NARROWFONT_WEB_DIR;
@@ -25,7 +26,9 @@ if (!existsSync(join(webDir ?? '', 'index.html'))) {
 const work = mkdtempSync(join(tmpdir(), 'narrowfont-web-test-'));
 
 // The frames the page must show, by time of day.
-const times = ['12:34:56', '23:59:58', '23:59:59', '00:00:00', '00:00:01'];
+// The running clock may be read a few seconds on, on a busy machine.
+const times = ['12:34:56', '23:59:58', '23:59:59', '00:00:00', '00:00:01', '00:00:02', '00:00:03',
+               '00:00:04'];
 execFileSync(expectedFrameTool, [work, ...times]);
 const stem = (time) => join(work, time.replaceAll(':', ''));
 const expectedPng = (time) => readFileSync(stem(time) + '.png');
@@ -78,9 +81,33 @@ function momentOf(time, offsetMinutes = 0) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Polls `condition` (async) until it gives something other than '' or false; the deadline is one
+// only a hung browser reaches. `what` says what never came.
+async function until(condition, what, timeout = 30000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const result = await condition();
+    if (result !== '' && result !== false) return result;
+    if (Date.now() > deadline) throw new Error(`${what} never came`);
+    await sleep(20);
+  }
+}
+
+// Once the browser has painted what the page drew before this call: the second animation frame
+// from now comes after the first one's paint.
+const painted = (page) => page.evaluate(() => new Promise((resolve) => {
+  requestAnimationFrame(() => requestAnimationFrame(resolve));
+}));
+
+// The page's own clock (Date.now, which the program reads), in ms.
+const pageNow = (page) => page.evaluate(() => Date.now());
+
+// A browser the tests cannot drive here is one line and every test skipped, not a failure each.
+const skip = (await unusableBrowser()) || false;
 let site;
 let glyphless;
 before(async () => {
+  if (skip) return;
   site = await openSite(webDir);
   glyphless = await openSite(join(testPagesDir, 'glyphless'), site);
 });
@@ -133,7 +160,7 @@ function letterInkSpread(png, box, frame) {
   return Math.sqrt(variance) / mean;
 }
 
-describe('the picture at every size', () => {
+describe('the picture at every size', { skip }, () => {
   for (const [viewportWidth, viewportHeight] of [[1366, 768], [1920, 1080]]) {
     for (const deviceScaleFactor of [1, 1.25]) {
       const name = `${viewportWidth}x${viewportHeight} at ${deviceScaleFactor}`;
@@ -143,7 +170,7 @@ describe('the picture at every size', () => {
         const page = await site.open({ frozenAt: momentOf('12:34:56'), viewport });
         await waitForState(page, 'running');
         await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
-        await sleep(200);
+        await painted(page);
         const box = await page.$eval('#screen', (canvas) => {
           const { x, y, width, height } = canvas.getBoundingClientRect();
           return { x: x * devicePixelRatio, y: y * devicePixelRatio,
@@ -185,7 +212,7 @@ function averagedFrame(frame, across, down) {
   return shown;
 }
 
-describe('the picture in a window narrower than the frame', () => {
+describe('the picture in a window narrower than the frame', { skip }, () => {
   // 480x400: the canvas smaller than the frame both ways; 600x700: narrower, but taller.
   for (const [viewportWidth, viewportHeight, deviceScaleFactor] of
        [[480, 400, 1], [480, 400, 1.25], [600, 700, 1]]) {
@@ -219,7 +246,7 @@ describe('the picture in a window narrower than the frame', () => {
   }
 });
 
-describe('the demonstration page', () => {
+describe('the demonstration page', { skip }, () => {
   test('shows the headless frame of the same time, every pixel, at 4:3 in device pixels',
        async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
@@ -232,15 +259,21 @@ describe('the demonstration page', () => {
     for (const viewport of [{ width: 1024, height: 700, deviceScaleFactor: 1 },
                             { width: 480, height: 900, deviceScaleFactor: 1.5 }]) {
       await page.setViewport(viewport);
-      await sleep(100);  // the canvas follows its box after layout
-      const shape = await page.$eval('#screen', (canvas) => {
+      const shapeNow = () => page.$eval('#screen', (canvas) => {
         const box = canvas.getBoundingClientRect();
         const near = (a, b) => Math.abs(a - b) <= 1;
-        return { devicePixels: near(canvas.width, box.width * devicePixelRatio) &&
-                               near(canvas.height, box.height * devicePixelRatio),
+        return { innerWidth, devicePixels: near(canvas.width, box.width * devicePixelRatio) &&
+                                           near(canvas.height, box.height * devicePixelRatio),
                  ratio: Math.round(box.width / box.height * 100) / 100,
                  fits: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight };
       });
+      // The canvas follows its box once the page has laid itself out at the new size.
+      let shape;
+      await until(async () => {
+        shape = await shapeNow();
+        return shape.innerWidth === viewport.width && shape.devicePixels;
+      }, `the canvas at ${JSON.stringify(viewport)}`).catch(() => {});
+      delete shape.innerWidth;
       assert.deepEqual(shape, { devicePixels: true, ratio: 1.33, fits: true },
                        JSON.stringify(viewport));
     }
@@ -255,18 +288,35 @@ describe('the demonstration page', () => {
     await waitForState(page, 'running');
     await page.waitForFunction(() => Number(document.documentElement.dataset.frames) >= 1);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('23:59:58')), '');
-    // Then the clock runs: each second in turn, and across midnight.
-    await page.evaluate((ms) => window.narrowfontClock.run(ms), momentOf('23:59:58', offset) + 700);
-    const seen = [];
-    const deadline = Date.now() + 8000;
-    while (Date.now() < deadline && seen.at(-1) !== '00:00:01') {
-      const time = await shownClock(page);
-      assert.ok(time, 'the clock shows one of the expected times');
-      if (seen.at(-1) !== time) seen.push(time);
-      await sleep(40);
+    // The local time of a moment, as the clock shows it.
+    const local = (ms) => new Date(ms + offset * 60000).toISOString().slice(11, 19);
+    // Each second in turn and across midnight, the clock stopped in the middle of each: every
+    // reading shows the second before or the new one, until the new one.
+    let shown = '23:59:58';
+    for (const time of ['23:59:59', '00:00:00', '00:00:01']) {
+      await page.evaluate((ms) => window.narrowfontClock.freeze(ms), momentOf(time, offset) + 500);
+      await until(async () => {
+        const now = await shownClock(page);
+        assert.ok([shown, time].includes(now), `the clock shows ${now} on the way to ${time}`);
+        return now === time;
+      }, `the clock at ${time}`);
+      shown = time;
     }
-    assert.deepEqual(seen, ['23:59:58', '23:59:59', '00:00:00', '00:00:01']);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('00:00:01')), '');
+    // Left to run, it goes on by itself: each reading shows a second the page's clock passed
+    // through from one second before it began to its end, until 00:00:01 is over.
+    await page.evaluate((ms) => window.narrowfontClock.run(ms), momentOf('00:00:01', offset) + 700);
+    await until(async () => {
+      const before = await pageNow(page);
+      const now = await shownClock(page);
+      const after = await pageNow(page);
+      const possible = [];
+      for (let ms = before - 1000; ms < after + 1000; ms += 1000) {
+        possible.push(local(Math.min(ms, after)));
+      }
+      assert.ok(possible.includes(now), `the clock shows ${now}, not one of ${possible.join(', ')}`);
+      return now !== '00:00:01';
+    }, 'the running clock past 00:00:01');
     await page.close();
   });
 
@@ -327,21 +377,42 @@ describe('the demonstration page', () => {
     });
   }
 
-  // A key the demonstration takes is kept from the browser (no scrolling, no find-as-you-type);
-  // Tab still moves the focus, and once it has ended the page's keys are the browser's again.
+  // A key the demonstration takes is kept from the browser (no scrolling, no find-as-you-type),
+  // and so is every key the page handles itself: the browser's own Save dialog would open over
+  // the page's save. Tab still moves the focus, and once it has ended the page's keys are the
+  // browser's again.
   test('keeps the keys it takes from the browser while it runs, and only then', async () => {
-    const page = await site.open();
+    const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
-    const kept = (init) => page.evaluate((init) => {
-      const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
+    const kept = (init, type = 'keydown') => page.evaluate((init, type) => {
+      const event = new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true });
       document.body.dispatchEvent(event);
       return event.defaultPrevented;
-    }, init);
+    }, init, type);
     assert.equal(await kept({ key: 'Tab', code: 'Tab' }), false, 'Tab');
-    assert.equal(await page.evaluate(() => document.documentElement.dataset.state), 'running');
+    assert.equal(await pageState(page), 'running');
+    // The page's own keys: each saves the picture, none ends the demonstration.
+    const pageKeys = [
+      { name: 'Ctrl+S', key: 's', code: 'KeyS', ctrlKey: true },
+      { name: 'Ctrl+Shift+S', key: 'S', code: 'KeyS', ctrlKey: true, shiftKey: true },
+      { name: 'Cmd+S', key: 's', code: 'KeyS', metaKey: true },
+      { name: 'Ctrl+S where S has another place', key: 's', code: 'Semicolon', ctrlKey: true },
+      { name: 'PrintScreen', key: 'PrintScreen', code: 'PrintScreen' },
+    ];
+    let saves = 0;
+    for (const { name, ...init } of pageKeys) {
+      assert.equal(await kept(init), true, `${name}, running`);
+      const file = `narrowfont_${String(++saves).padStart(4, '0')}.png`;
+      assert.ok((await downloaded(site.browser, file)).equals(expectedPng('12:34:56')), name);
+      if (init.key === 'PrintScreen') await kept(init, 'keyup');
+    }
+    assert.equal(await pageState(page), 'running');
     assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), true, 'PageDown, running');
     await waitForState(page, 'ended');
-    assert.equal(await kept({ key: 'PageDown', code: 'PageDown' }), false, 'PageDown, ended');
+    for (const { name, ...init } of [...pageKeys, { name: 'PageDown', key: 'PageDown', code: 'PageDown' }]) {
+      assert.equal(await kept(init), false, `${name}, ended`);
+    }
+    assert.deepEqual(downloadsWaiting(site.browser), [], 'no save once it has ended');
     assert.deepEqual(page.problems, []);
     await page.close();
   });
@@ -366,7 +437,7 @@ describe('the demonstration page', () => {
 const pageState = (page) => page.evaluate(() => document.documentElement.dataset.state);
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? '');
 
-describe('the page for every visitor', () => {
+describe('the page for every visitor', { skip }, () => {
   test('Tab and Shift+Tab move the focus, keys on a button are its own, Ctrl+S saves', async () => {
     const page = await site.open({ frozenAt: momentOf('12:34:56') });
     await waitForState(page, 'running');
@@ -387,6 +458,7 @@ describe('the page for every visitor', () => {
     await page.keyboard.press('KeyS');
     await page.keyboard.up('Control');
     assert.ok((await downloaded(site.browser, 'narrowfont_0002.png')).equals(expectedPng('12:34:56')));
+    // A key for the demonstration ends it at once; the time given is for that fault to show.
     await sleep(300);
     assert.equal(await pageState(page), 'running');
     assert.match(await page.$eval('#keys', (e) => e.textContent), /Ctrl\+S saves the picture/);
@@ -466,11 +538,12 @@ describe('the page for every visitor', () => {
     };
     await printScreen('down', 'up');
     assert.ok((await downloaded(site.browser, 'narrowfont_0001.png')).equals(expectedPng('12:34:56')));
-    await sleep(300);
-    assert.ok(!existsSync(join(site.browser.downloads, 'narrowfont_0002.png')), 'saved once');
     await printScreen('up');
     assert.ok((await downloaded(site.browser, 'narrowfont_0002.png')).equals(expectedPng('12:34:56')));
+    // A second save of the first press would have begun before the release's own, which was the
+    // second; the time it is given is for a fault to show, nothing waits on it.
     await sleep(300);
+    assert.deepEqual(downloadsWaiting(site.browser), [], 'saved once a press');
     assert.equal(await pageState(page), 'running');
     assert.deepEqual(page.problems, []);
     await page.close();
@@ -484,11 +557,13 @@ describe('the page for every visitor', () => {
     assert.equal(await focused(page), 'again');
     const loads = await page.evaluate(() => performance.getEntriesByType('navigation').length);
     // Pressed from the keyboard, where the focus already is; the keys then belong to the new run.
+    const frames = await page.evaluate(() => Number(document.documentElement.dataset.frames));
     await page.keyboard.press('Enter');
     await waitForState(page, 'running');
     await page.waitForFunction(() => document.getElementById('again').hidden);
     assert.equal(await focused(page), 'screen');
-    await sleep(200);
+    await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n,
+                               { timeout: 30000 }, frames);
     assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
     assert.equal(await page.evaluate(() => performance.getEntriesByType('navigation').length), loads);
     await page.keyboard.press('KeyQ');
@@ -617,8 +692,12 @@ describe('the page for every visitor', () => {
       return box.width / innerWidth > 0.85 || box.height / innerHeight > 0.85;
     }, { timeout: 3000 });
     assert.equal(await focused(page), 'screen');
-    await sleep(100);
-    assert.equal(differences(await canvasPixels(page), expectedAttributes('12:34:56')), '');
+    // The canvas is drawn again at its new size once the page has seen it change.
+    let faults;
+    await until(async () => (faults = differences(await canvasPixels(page),
+                                                  expectedAttributes('12:34:56'))) === '',
+                'the frame on the full screen').catch(() => {});
+    assert.equal(faults, '');
     await page.keyboard.press('KeyA');
     await waitForState(page, 'ended');
     await page.close();
@@ -629,14 +708,17 @@ describe('the page for every visitor', () => {
     const page = await site.open({
       viewport: { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true } });
     await waitForState(page, 'running');
-    await sleep(100);
-    const layout = await page.evaluate(() => {
+    const layoutNow = () => page.evaluate(() => {
       const box = document.getElementById('screen').getBoundingClientRect();
       const name = document.getElementById('intro').getBoundingClientRect();
       return { width: box.width / innerWidth >= 0.95,
                top: box.top - name.bottom < 8 && box.bottom < innerHeight / 2,
                words: document.getElementById('status').textContent };
     });
+    // Laid out for the phone's width once the page has taken it in.
+    let layout;
+    await until(async () => (layout = await layoutNow()).width && layout.top, 'the phone layout')
+      .catch(() => {});
     assert.deepEqual(layout, { width: true, top: true,
                                words: 'Tap the screen or press any key to end the demonstration.' });
     await page.close();

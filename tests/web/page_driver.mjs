@@ -1,9 +1,6 @@
 // The page under a controlled clock, and what its canvas shows, for the tests and benchmarks, in
 // the engine NARROWFONT_BROWSER names (browser.mjs).
-import { readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { allowDownloads, launchBrowser } from './browser.mjs';
+import { launchBrowser } from './browser.mjs';
 import { serveFolder } from './static_server.mjs';
 
 export const width = 640;
@@ -51,7 +48,6 @@ export async function openSite(folder, shared = null) {
       if (frozenAt !== null) {
         await page.evaluateOnNewDocument((ms) => window.narrowfontClock.freeze(ms), frozenAt);
       }
-      await allowDownloads(page);
       await page.goto(url);
       page.problems = problems;
       return page;
@@ -63,8 +59,11 @@ export async function openSite(folder, shared = null) {
   };
 }
 
+// The demonstration in `state`, with the whole page laid out (the sections below the picture
+// are laid out once its first frame is on the screen).
 export async function waitForState(page, state, timeout = 10000) {
-  await page.waitForFunction((s) => document.documentElement.dataset.state === s,
+  await page.waitForFunction((s) => document.documentElement.dataset.state === s &&
+                                    !document.documentElement.classList.contains('starting'),
                              { timeout }, state);
 }
 
@@ -97,22 +96,4 @@ export async function canvasPixels(page, x = 0, y = 0, w = width, h = height) {
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
-// The bytes of the file the browser downloaded as `name`, once it is complete; the file is then
-// removed, so that the next download of that name gets it again rather than a numbered copy.
-export async function downloaded(browser, name, timeout = 5000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const files = readdirSync(browser.downloads);
-    // A browser writes under a temporary name and renames the finished file; Firefox puts an
-    // empty file of the final name beside its NAME.part at the start (no file saved here is
-    // empty).
-    if (files.includes(name) && !files.includes(`${name}.part`) &&
-        statSync(join(browser.downloads, name)).size > 0) {
-      const bytes = readFileSync(join(browser.downloads, name));
-      rmSync(join(browser.downloads, name));
-      return bytes;
-    }
-    if (Date.now() > deadline) throw new Error(`no ${name} downloaded (${files.join(', ')})`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
+export { downloaded, downloadsWaiting } from './browser.mjs';

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { allowDownloads } from './browser.mjs';
+import { unusableBrowser } from './browser.mjs';
 import { downloaded, openSite, waitForState } from './page_driver.mjs';
 
 const webDir = process.env.NARROWFONT_WEB_DIR;
@@ -80,14 +80,18 @@ async function sampleBox(page) {
   });
 }
 
+// A browser the tests cannot drive here is one line and every test skipped, not a failure each.
+const skip = (await unusableBrowser()) || false;
 let site;
-before(async () => { site = await openSite(webDir); });
+before(async () => {
+  if (!skip) site = await openSite(webDir);
+});
 after(async () => {
   await site?.close();
   rmSync(work, { recursive: true, force: true });
 });
 
-describe('Try the font', () => {
+describe('Try the font', { skip }, () => {
   test('shows each text exactly as the font table draws it, and counts what it replaced',
        async () => {
     const page = await site.open();
@@ -240,7 +244,6 @@ describe('Try the font', () => {
 
   test('saves the sample as the indexed PNG the desktop writes', async () => {
     const page = await site.open();
-    await allowDownloads(page);
     await waitForState(page, 'running');
     for (const sample of cases) {
       await drawSample(page, sample);

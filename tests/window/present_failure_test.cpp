@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/screen/screen.h"
 #include "hosts/window/window_front_end.h"
+#include "platform/screen/screen.h"
 
 namespace {
 

@@ -170,6 +170,25 @@ bool XConnection::PressKeyCode(unsigned code) {
   return sent;
 }
 
+bool XConnection::HasFocus(Window window) {
+  if (!display_) return false;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display_, &focus, &revert);
+  const Window root = DefaultRootWindow(display_);
+  while (focus != None && focus != PointerRoot && focus != root) {
+    if (focus == window) return true;
+    Window focus_root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, focus, &focus_root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    focus = parent;
+  }
+  return false;
+}
+
 bool XConnection::HasNoKeySymbol(unsigned code) {
   int per_code = 0;
   KeySym* symbols = XGetKeyboardMapping(display_, static_cast<KeyCode>(code), 1, &per_code);

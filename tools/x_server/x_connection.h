@@ -64,6 +64,8 @@ class XConnection {
   // A press and release of the key with this X key code, through the XTest extension, into the
   // window with the keyboard: also a key that has no name xdotool could give.
   bool PressKeyCode(unsigned code);
+  // Whether the keyboard's focus is on `window` or a window inside it.
+  bool HasFocus(Window window);
   // Whether the keymap gives the key code no key symbol at all.
   bool HasNoKeySymbol(unsigned code);
   // How soon and how often a held key repeats, for the whole server.

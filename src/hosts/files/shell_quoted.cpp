@@ -84,14 +84,29 @@ void ForEachPiece(std::string_view text, Visit visit) {
 // A byte as $'...' shows it: the C escapes by letter, every other one in three octal digits.
 void AppendEscaped(std::string& out, unsigned char byte) {
   switch (byte) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
   }
   char octal[8];
   std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));

@@ -15,6 +15,7 @@ namespace {
 constexpr int kSignalStatusBase = 128;
 
 volatile std::sig_atomic_t received = 0;
+volatile unsigned grace_seconds = EndSignals::kGraceSeconds;
 void (*volatile last_words)() = nullptr;
 // The grace period's own timer, so that SIGALRM stays free to end the program as it ends others:
 // it rings with a real-time signal no one sends by hand.
@@ -35,7 +36,7 @@ void NoteSignal(int signal_number) {
   // timer_settime is async-signal-safe. Without a timer (none could be made) a signal that
   // finds the program stuck in a display call still ends it on its second coming.
   if (grace_timer_made != 0) {
-    const itimerspec once{{0, 0}, {EndSignals::kGraceSeconds, 0}};
+    const itimerspec once{{0, 0}, {static_cast<time_t>(grace_seconds), 0}};
     timer_settime(grace_timer, 0, &once, nullptr);
   }
 }
@@ -47,8 +48,9 @@ void GraceOver(int) {
 
 }  // namespace
 
-EndSignals::EndSignals() {
+EndSignals::EndSignals(unsigned grace) {
   received = 0;
+  grace_seconds = grace;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   // A note is all the first signal makes; nothing should see EINTR for it.

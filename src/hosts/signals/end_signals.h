@@ -25,7 +25,9 @@ class EndSignals {
   // How long the orderly way out may take before the program ends without it.
   static constexpr unsigned kGraceSeconds = 1;
 
-  EndSignals();
+  // `grace_seconds`: longer for a way out that has to wait for something (the terminal's last
+  // answers).
+  explicit EndSignals(unsigned grace_seconds = kGraceSeconds);
   ~EndSignals();
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;

@@ -54,6 +54,11 @@ void AppendKittyCommand(const std::string& keys, const std::string& data, std::s
 
 int RoundUp(int value, int step) { return (value + step - 1) / step * step; }
 
+// About this many rows of pixels in each image of a whole sixel picture, and at most about this
+// many bytes in one (a strip with more is cut at a cell's edge into parts side by side).
+constexpr int kWholeStripPixels = 36;
+constexpr std::size_t kWholeImageBytes = 1024;
+
 // The box of the screen, scaled, as RGB bytes compressed with zlib (kitty's o=z): a scaled
 // picture repeats itself and shrinks to a few per cent. Row by row, so that a large scale never
 // holds the whole picture uncompressed.
@@ -131,10 +136,29 @@ void SixelPicture::AppendImage(const Screen& screen, int x0, int y0, int x1, int
   }
 }
 
+void SixelPicture::AppendImageInParts(const Screen& screen, int x0, int y0, int x1, int y1,
+                                      std::string& out) const {
+  std::string image;
+  AppendImage(screen, x0, y0, x1, y1, image);
+  const int cells = (x1 - x0 + placement_.cell_width - 1) / placement_.cell_width;
+  if (image.size() <= kWholeImageBytes || cells < 2) {
+    out += image;
+    return;
+  }
+  const int middle = x0 + cells / 2 * placement_.cell_width;
+  AppendImageInParts(screen, x0, y0, middle, y1, out);
+  AppendImageInParts(screen, middle, y0, x1, y1, out);
+}
+
 void SixelPicture::Draw(const Screen& screen, Box box, bool whole, std::string& out) {
   const PixelPlacement& p = placement_;
   if (whole) {
-    AppendImage(screen, 0, 0, cover_width_, cover_height_, out);
+    // In strips of whole cells: between two images the output may pause for a slow link (see
+    // LinkPace), inside one it cannot.
+    const int strip = std::max(1, kWholeStripPixels / p.cell_height) * p.cell_height;
+    for (int y = 0; y < cover_height_; y += strip) {
+      AppendImageInParts(screen, 0, y, cover_width_, std::min(cover_height_, y + strip), out);
+    }
     return;
   }
   if (box.Empty()) return;

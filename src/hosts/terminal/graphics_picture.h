@@ -42,6 +42,9 @@ class SixelPicture : public TerminalPicture {
   // An image of the cover's pixels from `x0`, `y0` to `x1`, `y1`, each a cell's corner or the
   // cover's edge, and black in the cells beside it that lie outside the cover.
   void AppendImage(const Screen& screen, int x0, int y0, int x1, int y1, std::string& out) const;
+  // The same in parts side by side, each of whole cells, where one image would be large.
+  void AppendImageInParts(const Screen& screen, int x0, int y0, int x1, int y1,
+                          std::string& out) const;
 
   PixelPlacement placement_;
   int cover_width_;  // the pixels the whole picture paints: the cells it touches

@@ -84,6 +84,7 @@ void NoteReply(const TerminalReply& reply, TerminalAbilities& abilities) {
     case TerminalReply::Kind::kKittyGraphics:
       if (!n.empty() && n[0] == 31 && reply.text == "OK") abilities.kitty_graphics = true;
       break;
+    case TerminalReply::Kind::kStatusReport:
     case TerminalReply::Kind::kOther:
       break;
   }
@@ -100,7 +101,11 @@ TerminalAbilities AskTerminal(TerminalSession& session, TerminalInput& input, in
          Clock::now() < deadline) {
     input.Feed(session.Wait(deadline));
     while (const auto token = input.Next(true)) {
-      if (token->reply) NoteReply(*token->reply, abilities);
+      if (token->reply && token->reply->kind == TerminalReply::Kind::kStatusReport) {
+        session.StatusAnswered();
+      } else if (token->reply) {
+        NoteReply(*token->reply, abilities);
+      }
       if (token->key) keys.push_back(*token->key);
     }
   }

@@ -18,6 +18,10 @@ namespace {
 // The rest of an escape sequence follows its Esc at once; a lone Esc is the Esc key.
 constexpr std::chrono::milliseconds kSequenceWait{25};
 
+// An ending signal's grace outlasts the longest the give-back waits for the terminal.
+static_assert(std::chrono::seconds(TerminalSession::kEndGraceSeconds) >=
+              std::max(kAnswerBound, kPasteLimit) + std::chrono::seconds(1));
+
 bool TrueColourTerminal() {
   const char* colour_term = std::getenv("COLORTERM");
   if (colour_term == nullptr) return false;
@@ -94,9 +98,22 @@ void TerminalFrontEnd::EnterGraphics() {
     }
     std::string why;
     if (!session_.Open(why)) throw NoDisplay(why);
+    // Sixel and kitty graphics need no UTF-8: where block characters could not be shown, the
+    // terminal has all of its time to say that it has graphics.
+    const bool blocks_refused = !by_hand_ && !WhyNoBlocks(CharacterLocale()).empty();
+    const int timeout_ms = blocks_refused
+                               ? static_cast<int>(std::chrono::milliseconds(kAnswerBound).count())
+                               : kTerminalAnswerTimeoutMs;
+    const WakeTime asked = WakeTime::clock::now();
     std::vector<KeyEvent> early;
-    abilities_ = AskTerminal(session_, input_, kTerminalAnswerTimeoutMs, early);
-    if (!abilities_.answered) answers_due_until_ = WakeTime::clock::now() + kLateAnswerWindow;
+    abilities_ = AskTerminal(session_, input_, timeout_ms, early);
+    if (!abilities_.answered) {
+      attributes_awaited_ = 1;
+      answers_due_until_ = asked + kAnswerBound;
+      first_answers_late_ = true;
+    }
+    // The answers are input too: the line is quiet only from the last byte they brought.
+    if (const auto read = session_.last_read_at()) last_input_at_ = *read;
     keys_.insert(keys_.end(), early.begin(), early.end());
     TerminalSession::TakeResize();
   }
@@ -104,18 +121,19 @@ void TerminalFrontEnd::EnterGraphics() {
   if (!by_hand_ && dynamic_cast<const CellPicture*>(picture_.get()) != nullptr) {
     const std::string why = WhyNoBlocks(CharacterLocale());
     if (!why.empty()) {
-      session_.Close();
-      picture_.reset();
+      GiveBack();
       throw NoDisplay(why);
     }
   }
 }
 
-void TerminalFrontEnd::LeaveGraphics() {
+void TerminalFrontEnd::LeaveGraphics() { GiveBack(); }
+
+void TerminalFrontEnd::GiveBack() {
   if (session_.open()) {
-    // The rest of the picture no longer matters; what the user is still sending does.
-    session_.DropUnsent();
-    PassOverTyping();
+    session_.ShowMainScreen();
+    picture_.reset();
+    PassOverInput();
   }
   session_.Close();
   picture_.reset();
@@ -137,7 +155,8 @@ void TerminalFrontEnd::FollowResize() {
     // picture is chosen when they are in, so that it is drawn once.
     session_.Send(kSizeQuestions);
     sizes_due_by_ = Clock::now() + std::chrono::milliseconds(kTerminalAnswerTimeoutMs);
-    answers_due_until_ = Clock::now() + kLateAnswerWindow;
+    ++attributes_awaited_;
+    answers_due_until_ = Clock::now() + kAnswerBound;
   }
   if (sizes_due_by_ && (sizes_answered_ || Clock::now() >= *sizes_due_by_)) {
     sizes_due_by_.reset();
@@ -154,17 +173,19 @@ bool TerminalFrontEnd::ShowFrame(const Screen& screen, Box changed) {
   // next frame the link has room for, so the picture never falls behind by more than one.
   if (!whole_ && session_.sending()) return false;
   std::string out;
+  // What is left of a picture still on its way (a slow link) is drawn over: it goes, and CAN
+  // ends a sequence that cut.
+  if (whole_ && session_.DropUnsentPicture()) out += '\x18';
   // Black around the picture, as around a monitor's.
   if (whole_) out += "\x1b[0m\x1b[48;5;16m\x1b[2J";
   picture_->Draw(screen, changed, whole_, out);
   whole_ = false;
-  session_.Send(out);
+  session_.SendPicture(out);
   return true;
 }
 
 void TerminalFrontEnd::EndBy(int signal_number) {
-  session_.Close();
-  picture_.reset();
+  GiveBack();
   throw EndedBySignal(signal_number);
 }
 
@@ -182,69 +203,109 @@ void TerminalFrontEnd::ActOnSignals() {
 }
 
 void TerminalFrontEnd::ReadKeys(std::optional<WakeTime> wake_by) {
-  using Clock = WakeTime::clock;
-  input_.Feed(session_.Wait(wake_by));
+  std::optional<WakeTime> until = wake_by;
+  if (const auto look_again = TakeTokens(); look_again && until)
+    until = std::min(*until, *look_again);
+  if (!keys_.empty()) return;
+  Receive(session_.Wait(until));
+  TakeTokens();
+}
+
+void TerminalFrontEnd::Receive(const std::string& bytes) {
+  if (bytes.empty()) return;
+  input_.Feed(bytes);
+  last_input_at_ = WakeTime::clock::now();
+}
+
+bool TerminalFrontEnd::AttributesAwaited(WakeTime now) const {
+  return attributes_awaited_ > 0 && answers_due_until_ && now < *answers_due_until_;
+}
+
+bool TerminalFrontEnd::AnswersAwaited(WakeTime now) {
+  const bool status_awaited = session_.StatusAwaited();
+  return AttributesAwaited(now) || status_awaited;
+}
+
+WakeTime TerminalFrontEnd::AnswersDueUntil(WakeTime now) const {
+  WakeTime until = now;
+  if (AttributesAwaited(now)) until = std::max(until, *answers_due_until_);
+  if (const auto status = session_.StatusAwaitedUntil()) until = std::max(until, *status);
+  return until;
+}
+
+std::optional<WakeTime> TerminalFrontEnd::TakeTokens() {
+  using Unfinished = TerminalInput::Unfinished;
   for (;;) {
     auto token = input_.Next(true);
     if (!token && !input_.empty()) {
-      // A sequence begun and not finished: its rest is on its way, or it was a lone Esc. While an
-      // answer may still come late, its rest may be long on its way.
-      const bool answers_due = answers_due_until_ && Clock::now() < *answers_due_until_;
-      const WakeTime until = Clock::now() + (answers_due ? kAnswerPieceWait : kSequenceWait);
-      while (!token && !input_.empty() && Clock::now() < until && !session_.gone() &&
-             TerminalSession::EndSignal() == 0) {
-        input_.Feed(session_.Wait(until));
-        token = input_.Next(true);
+      // A sequence begun and not finished. While an answer is awaited, whatever may still become
+      // one waits for its rest, however long the link takes; after that, the rest of a key's
+      // sequence follows its Esc at once, and what opened like an answer (or a paste's marker)
+      // is given a moment longer before it is dropped.
+      const WakeTime now = WakeTime::clock::now();
+      const Unfinished unfinished = input_.unfinished();
+      const bool may_be_answer =
+          unfinished == Unfinished::kEscape || unfinished == Unfinished::kAnswerLike;
+      if (may_be_answer && AnswersAwaited(now)) return AnswersDueUntil(now);
+      const WakeTime given_up = last_input_at_ + (unfinished == Unfinished::kAnswerLike
+                                                      ? std::chrono::milliseconds(kAnswerPieceWait)
+                                                      : kSequenceWait);
+      if (now < given_up) return given_up;
+      if (unfinished == Unfinished::kAnswerLike) {
+        input_.Drop();
+        continue;
       }
-      if (!token) token = input_.Next(false);
+      token = input_.Next(false);
     }
-    if (!token) break;
+    if (!token) return std::nullopt;
     if (token->key) keys_.push_back(*token->key);
-    if (token->reply) TakeLateAnswer(*token->reply);
+    if (token->reply && token->reply->kind == TerminalReply::Kind::kStatusReport) {
+      session_.StatusAnswered();
+    } else if (token->reply) {
+      TakeLateAnswer(*token->reply);
+    }
   }
 }
 
 void TerminalFrontEnd::TakeLateAnswer(const TerminalReply& reply) {
-  const bool answers_due = answers_due_until_ && WakeTime::clock::now() < *answers_due_until_;
-  if (!answers_due && !sizes_due_by_) return;
+  const bool answers_due = AttributesAwaited(WakeTime::clock::now());
+  if (!answers_due) return;
   NoteReply(reply, abilities_);
   if (reply.kind != TerminalReply::Kind::kDeviceAttributes) return;
-  // The answer to the last question: every answer is in.
+  // The answer to the last question of a set: every answer before it is in.
+  if (--attributes_awaited_ > 0) return;
   answers_due_until_.reset();
   if (sizes_due_by_) {
     sizes_answered_ = true;
-  } else if (answers_due) {
+  } else if (first_answers_late_ && picture_ != nullptr) {
     // The first answers came after the program stopped waiting for them (a slow link): the
     // picture they allow, sixel or kitty where it was blocks.
     ChoosePicture();
   }
+  first_answers_late_ = false;
 }
 
-void TerminalFrontEnd::PassOverTyping() {
+void TerminalFrontEnd::PassOverInput() {
   using Clock = WakeTime::clock;
-  // More keys behind the one that ended it, or a paste not yet ended: the rest is on its way.
-  const bool typing = !keys_.empty() || !input_.empty() || input_.in_paste();
   keys_.clear();
-  std::string bytes = session_.Wait(Clock::now());
-  if (!typing && bytes.empty()) return;
   const WakeTime limit = Clock::now() + kPasteLimit;
-  WakeTime quiet_from = Clock::now() + kQuietBeforeGivingBack;
   for (;;) {
-    if (!bytes.empty()) {
-      input_.Feed(bytes);
-      while (input_.Next(true)) {
-      }
-      quiet_from = Clock::now() + kQuietBeforeGivingBack;
-    }
+    // Keys no longer matter; answers are still counted, so that the last one ends the wait.
+    TakeTokens();
+    keys_.clear();
     // The program is on its way out: a resize, stop or continue no longer matters.
     TerminalSession::TakeResize();
     TerminalSession::TakeStop();
     TerminalSession::TakeContinue();
     const WakeTime now = Clock::now();
-    if (now >= limit || session_.gone() || TerminalSession::EndSignal() != 0) break;
-    if (now >= quiet_from && !input_.in_paste()) break;
-    bytes = session_.Wait(input_.in_paste() ? limit : std::min(limit, quiet_from));
+    if (now >= limit || session_.gone()) break;
+    WakeTime until = std::max(now, last_input_at_ + kQuietBeforeGivingBack);
+    if (input_.in_paste()) until = limit;
+    if (AnswersAwaited(now)) until = std::max(until, AnswersDueUntil(now));
+    if (now >= until) break;
+    Receive(session_.Wait(std::min(until, limit), /*ending=*/true));
   }
+  input_.Drop();
 }
 
 std::optional<KeyEvent> TerminalFrontEnd::TakeKey(std::optional<WakeTime> wake_by) {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/front_end.h"
 #include "hosts/terminal/terminal_abilities.h"
 #include "hosts/terminal/terminal_input.h"
 #include "hosts/terminal/terminal_picture.h"
 #include "hosts/terminal/terminal_session.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 
@@ -18,14 +18,19 @@ namespace narrowfont {
 // it for one that shows only characters. Over a slow ssh link the answers may come later; they
 // are then told from keys, and the picture is chosen again from them.
 inline constexpr int kTerminalAnswerTimeoutMs = 400;
-// How long after the questions a late answer is still looked for: until then a sequence that
-// came in part waits longer for its rest, however the link split it, instead of being taken
-// for a key. The answer to the last question ends it sooner.
-inline constexpr std::chrono::seconds kLateAnswerWindow{10};
+// How long after the questions their answers are still awaited. Until they are in, or this has
+// passed, a sequence begun is held for its rest however the link split it, never taken for a
+// key; the terminal is not given back before, so that no answer is left for the shell; and a
+// program that chose the terminal on its own waits this long before it finds only block
+// characters in a locale that cannot show them. The answer to the last question ends it sooner.
+inline constexpr std::chrono::seconds kAnswerBound{5};
+// Once no answer is awaited, a sequence begun that may still become one, or a paste's marker, is
+// held this long after the last byte came before it is dropped (never pressed).
 inline constexpr std::chrono::milliseconds kAnswerPieceWait{500};
-// After the key that ends it, the input is passed over until a paste has ended and the line has
-// been quiet this long (never longer than the limit), so nothing of a paste reaches the shell.
-inline constexpr std::chrono::milliseconds kQuietBeforeGivingBack{150};
+// The terminal is given back once the line has been quiet this long after the last byte came
+// (and a bracketed paste has ended), never later than the limit: a paste that pauses (a slow
+// link, a terminal that pastes in parts) leaves nothing for the shell.
+inline constexpr std::chrono::milliseconds kQuietBeforeGivingBack{600};
 inline constexpr std::chrono::seconds kPasteLimit{5};
 
 // The EGA screen in the terminal the program runs in: as sixel or kitty graphics where the
@@ -53,10 +58,25 @@ class TerminalFrontEnd : public FrontEnd {
   void FollowResize();
   void ActOnSignals();
   void ReadKeys(std::optional<WakeTime> wake_by);
+  // What came in, noted with the time it came.
+  void Receive(const std::string& bytes);
+  // Turns what came into keys and answers, holding back a sequence not yet whole; the moment a
+  // sequence held back is to be looked at again, if one is.
+  std::optional<WakeTime> TakeTokens();
   // Notes an answer that came after its wait: the late first answers, or those asked after a
   // resize.
   void TakeLateAnswer(const TerminalReply& reply);
-  void PassOverTyping();
+  // The answer to a question asked is still to come, and not later than its bound: the device
+  // attributes that end a set of questions, or any answer at all (status reports included), and
+  // the moment the last of them is no longer awaited.
+  bool AttributesAwaited(WakeTime now) const;
+  bool AnswersAwaited(WakeTime now);
+  WakeTime AnswersDueUntil(WakeTime now) const;
+  // The end as the user sees it at once (the picture gone, the main screen back); then the
+  // input is passed over until every answer is in (or its bound has passed) and the line has
+  // been quiet, and the terminal goes back to the shell.
+  void GiveBack();
+  void PassOverInput();
   [[noreturn]] void EndBy(int signal_number);
 
   bool by_hand_;
@@ -66,7 +86,12 @@ class TerminalFrontEnd : public FrontEnd {
   std::unique_ptr<TerminalPicture> picture_;
   std::deque<KeyEvent> keys_;
   bool whole_ = false;
+  // Device attributes asked and not yet answered (the last of every set of questions), and how
+  // long their answers are awaited.
+  int attributes_awaited_ = 0;
   std::optional<WakeTime> answers_due_until_;
+  bool first_answers_late_ = false;
+  WakeTime last_input_at_{};
   // Set while the sizes asked after a resize are awaited, to this moment at the latest.
   std::optional<WakeTime> sizes_due_by_;
   bool sizes_answered_ = false;

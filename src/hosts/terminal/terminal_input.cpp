@@ -167,6 +167,8 @@ TerminalToken CsiToken(std::string_view parameters, char final) {
     return ReplyToken(TerminalReply::Kind::kDeviceAttributes, numbers);
   if (private_marker && final == 'S')
     return ReplyToken(TerminalReply::Kind::kGraphicsAttribute, numbers);
+  if (final == 'n' && !private_marker)
+    return ReplyToken(TerminalReply::Kind::kStatusReport, numbers);
   if (final == 't' && numbers.size() >= 3)
     return ReplyToken(TerminalReply::Kind::kWindowReport, numbers);
   if (private_marker ||
@@ -255,9 +257,9 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
     }
     if (end >= in.size()) {
       if (more_may_follow) return std::nullopt;
-      // Esc and [ alone are Alt+[; anything longer is a cut sequence, still a key.
-      if (in.size() == 2) return take(2, KeyToken(CharacterKey(U'[', true)));
-      return take(in.size(), KeyToken(Key(PcKey::kOther)));
+      // Cut short, it may have been an answer or a paste's marker: never a key.
+      pending_.clear();
+      return std::nullopt;
     }
     const std::string_view parameters = in.substr(2, end - 2);
     if (in[end] == '~' && parameters == kPasteStart) {
@@ -313,6 +315,19 @@ std::optional<TerminalToken> TerminalInput::Next(bool more_may_follow) {
     return take(in.size(), KeyToken(Key(PcKey::kEscape)));
   }
   return take(1 + typed.length, KeyToken(CharacterKey(typed.character, true)));
+}
+
+TerminalInput::Unfinished TerminalInput::unfinished() const {
+  const std::string_view in = pending_;
+  if (in.empty() || in_paste_) return Unfinished::kNothing;
+  if (in[0] != kEsc) return Unfinished::kKeyLike;
+  if (in.size() == 1) return Unfinished::kEscape;
+  const char kind = in[1];
+  if (kind == '[')
+    return in.size() >= 3 && in[2] == '[' ? Unfinished::kKeyLike : Unfinished::kAnswerLike;
+  if (kind == 'P' || kind == ']' || kind == '_' || kind == '^' || kind == 'X')
+    return Unfinished::kAnswerLike;
+  return Unfinished::kKeyLike;
 }
 
 }  // namespace narrowfont

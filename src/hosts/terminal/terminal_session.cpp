@@ -34,8 +34,14 @@ bool SignalWaiting() {
 // of it is left for the shell); back in the reverse order, with the colours reset first.
 constexpr std::string_view kTake = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h\x1b[0m\x1b[H\x1b[2J";
 // CAN first: it ends any sequence cut short (by a signal, or by the rest of a picture dropped),
-// so what follows is read as meant.
-constexpr std::string_view kGiveBack = "\x18\x1b[0m\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[?1049l";
+// so what follows is read as meant. A terminal that keeps no alternate screen (GNU screen's
+// default, altscreen off) would leave the picture standing and the shell's next line in its
+// middle: the screen is cleared and the cursor put on its bottom line first, as a full-screen
+// program does there; where the alternate screen is kept this happens on it and is not seen.
+constexpr std::string_view kShowMain = "\x18\x1b[0m\x1b[2J\x1b[999;1H\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Pastes stay bracketed until the last, so that one pasted while the program waits for the line
+// to be quiet is still told whole.
+constexpr std::string_view kEndPastes = "\x1b[?2004l";
 
 // The give-back waits this long at most for a terminal to take it; the queue was emptied first,
 // so only a terminal that takes nothing at all waits this long.
@@ -57,8 +63,10 @@ void GiveBackAtOnce() {
   if (give_back_output < 0) return;
   // What is stuck in the queue would stand before the give-back, and it would not get through.
   tcflush(give_back_output, TCOFLUSH);
-  [[maybe_unused]] const ssize_t written =
-      ::write(give_back_output, kGiveBack.data(), kGiveBack.size());
+  [[maybe_unused]] const ssize_t shown =
+      ::write(give_back_output, kShowMain.data(), kShowMain.size());
+  [[maybe_unused]] const ssize_t ended =
+      ::write(give_back_output, kEndPastes.data(), kEndPastes.size());
 }
 
 // A description of the terminal of its own, so that O_NONBLOCK on it leaves the shell's alone;
@@ -121,7 +129,7 @@ bool TerminalSession::Open(std::string& why) {
   raw_.c_cflag |= CS8;
   raw_.c_cc[VMIN] = 0;
   raw_.c_cc[VTIME] = 0;
-  end_signals_.emplace();
+  end_signals_.emplace(kEndGraceSeconds);
   give_back_settings = saved_;
   give_back_input = input_;
   give_back_output = output_;
@@ -134,6 +142,7 @@ bool TerminalSession::Open(std::string& why) {
 }
 
 void TerminalSession::Retake() {
+  main_shown_ = false;
   tcsetattr(input_, TCSANOW, &raw_);
   Send(kTake);
 }
@@ -161,23 +170,34 @@ void TerminalSession::ReleaseDescriptors() {
   output_ = -1;
 }
 
-void TerminalSession::GiveBack() {
-  // A picture still going out, or one the terminal does not drain, is dropped: the give-back
-  // goes out at once, and CAN ends whatever sequence that cut.
-  const bool stuck = DropUnsent() || cut_ || !Writable(output_);
-  cut_ = false;
-  if (!gone_) {
-    if (stuck) tcflush(output_, TCOFLUSH);
-    WriteGiveBack();
+void TerminalSession::ShowMainScreen() {
+  if (!open_ || main_shown_) return;
+  main_shown_ = true;
+  // A picture still going out is dropped, and CAN ends whatever sequence that cut. What the
+  // terminal has been given stays: paced, it is little, and the questions in it are awaited (a
+  // flush would take them away unanswered). Only a terminal that takes nothing more has its
+  // output flushed, so that the give-back gets through; what it was asked is then not awaited.
+  DropUnsent();
+  if (gone_) return;
+  if (!Writable(output_)) {
+    tcflush(output_, TCOFLUSH);
+    pace_.Forget();
   }
+  WriteAll(kShowMain);
+}
+
+void TerminalSession::GiveBack() {
+  ShowMainScreen();
+  main_shown_ = false;
+  if (!gone_) WriteAll(kEndPastes);
   // What came in unread (late answers, keys after the first) goes, so none of it reaches the
-  // shell.
+  // shell; dropped before the settings come back too, so that none of it is echoed.
+  tcflush(input_, TCIFLUSH);
   tcsetattr(input_, TCSANOW, &saved_);
   tcflush(input_, TCIFLUSH);
 }
 
-void TerminalSession::WriteGiveBack() {
-  std::string_view bytes = kGiveBack;
+void TerminalSession::WriteAll(std::string_view bytes) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackWaitMs);
   while (!bytes.empty()) {
@@ -202,24 +222,82 @@ void TerminalSession::WriteGiveBack() {
 void TerminalSession::Send(std::string_view bytes) {
   if (gone_) return;
   queue_.append(bytes);
+  keep_until_ = queue_.size();
   Flush();
+}
+
+void TerminalSession::SendPicture(std::string_view bytes) {
+  if (gone_) return;
+  queue_.append(bytes);
+  Flush();
+}
+
+bool TerminalSession::DropUnsentPicture() {
+  if (!sending() || sent_ < keep_until_) return false;
+  return DropUnsent();
 }
 
 bool TerminalSession::DropUnsent() {
   const bool dropped = sending();
-  cut_ = cut_ || dropped;
   queue_.clear();
   sent_ = 0;
+  admitted_ = 0;
+  keep_until_ = 0;
+  questions_.clear();
   return dropped;
+}
+
+void TerminalSession::StatusAnswered() { pace_.Answered(WakeTime::clock::now()); }
+
+bool TerminalSession::StatusAwaited() { return pace_.Awaited(WakeTime::clock::now()); }
+
+bool TerminalSession::MayWrite() {
+  if (sent_ < admitted_ || !pace_.paced()) return true;
+  // Gives up on a terminal that does not answer.
+  const bool awaited = pace_.Awaited(WakeTime::clock::now());
+  return !pace_.paced() || written_ - pace_.confirmed() < pace_.Window() || !awaited;
+}
+
+bool TerminalSession::Admit() {
+  if (!MayWrite()) return false;
+  if (!pace_.paced()) {
+    admitted_ = queue_.size();
+    return true;
+  }
+  const std::uint64_t outstanding = written_ - pace_.confirmed();
+  const std::size_t window = pace_.Window();
+  // Held up with nothing asked (the window shrank): a question alone, to hear where it stands.
+  const std::size_t cut =
+      outstanding >= window ? sent_ : SafeCut(queue_, sent_, sent_ + pace_.PartBytes());
+  // A question where what is outstanding is worth it, so that the window never fills without
+  // one on its way; before the link is measured, after every part.
+  if (outstanding + (cut - sent_) >= window / 4 || !pace_.measured()) {
+    queue_.insert(cut, kStatusQuestion);
+    if (cut < keep_until_) keep_until_ += kStatusQuestion.size();
+    admitted_ = cut + kStatusQuestion.size();
+    questions_.push_back(written_ + (admitted_ - sent_));
+  } else {
+    admitted_ = cut;
+  }
+  return true;
 }
 
 std::size_t TerminalSession::Flush() {
   std::size_t written_now = 0;
   while (sending() && !gone_) {
-    const ssize_t written = ::write(output_, queue_.data() + sent_, queue_.size() - sent_);
+    if (sent_ >= admitted_ && !Admit()) return written_now;
+    const std::size_t end = std::min(admitted_, queue_.size());
+    const ssize_t written = ::write(output_, queue_.data() + sent_, end - sent_);
     if (written > 0) {
       sent_ += static_cast<std::size_t>(written);
       written_now += static_cast<std::size_t>(written);
+      written_ += static_cast<std::uint64_t>(written);
+      const auto now = WakeTime::clock::now();
+      pace_.Wrote(written_, now);
+      while (!questions_.empty() && questions_.front() <= written_) {
+        pace_.Asked(questions_.front(), now);
+        questions_.pop_front();
+      }
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
@@ -230,10 +308,12 @@ std::size_t TerminalSession::Flush() {
   }
   queue_.clear();
   sent_ = 0;
+  admitted_ = 0;
+  keep_until_ = 0;
   return written_now;
 }
 
-std::string TerminalSession::Wait(std::optional<WakeTime> until) {
+std::string TerminalSession::Wait(std::optional<WakeTime> until, bool ending) {
   std::string bytes;
   if (gone_ || input_ < 0) return bytes;
   Flush();
@@ -245,9 +325,16 @@ std::string TerminalSession::Wait(std::optional<WakeTime> until) {
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const WakeTime deadline = until && !SignalWaiting() ? *until : WakeTime::min();
+    // Held up by the pace, the queue waits for an answer, not for room in the terminal, and no
+    // longer than the answer is awaited.
+    const bool writing = sending() && MayWrite();
+    std::optional<WakeTime> wake = until;
+    if (sending() && !writing && wake) {
+      if (const auto bound = pace_.AwaitedUntil(); bound && *bound < *wake) wake = bound;
+    }
+    const WakeTime deadline = wake && (ending || !SignalWaiting()) ? *wake : WakeTime::min();
     struct pollfd ready[2] = {{input_, POLLIN, 0}, {output_, POLLOUT, 0}};
-    const int count = WaitUntil(std::span(ready, sending() ? 2 : 1), deadline, &previous);
+    const int count = WaitUntil(std::span(ready, writing ? 2 : 1), deadline, &previous);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (count <= 0) return bytes;
     if ((ready[0].revents & POLLIN) != 0) return ReadWaiting();
@@ -281,6 +368,7 @@ std::string TerminalSession::ReadWaiting() {
     if (bytes.empty()) gone_ = true;
     break;
   }
+  if (!bytes.empty()) last_read_at_ = WakeTime::clock::now();
   return bytes;
 }
 

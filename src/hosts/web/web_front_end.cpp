@@ -7,10 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "hosts/web/browser_keys.h"
 #include "platform/front_end.h"
 #include "platform/screen/ega_palette.h"
 #include "platform/screen/screen.h"
-#include "hosts/web/browser_keys.h"
 
 namespace narrowfont {
 namespace {

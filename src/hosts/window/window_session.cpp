@@ -36,8 +36,9 @@ WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
   HeldStderr probing;
   // A start that fails takes back whatever of SDL it had made, and the libraries' complaints
   // while they probed: the one line the program says is the reason.
+  Size size;
   try {
-    Start(probing);
+    size = Start(probing);
   } catch (...) {
     probing.Discard();
     SDL_Quit();
@@ -46,11 +47,7 @@ WindowSession::WindowSession(const Notice& notice, const WindowOptions& options)
   SDL_StartTextInput();
   if (x11_) x11_->Attach(window_);
   // Only once attached does the session know the X window to give the shape to.
-  if (x11_ && options_.integer_scale) {
-    Size size;
-    SDL_GetWindowSize(window_, &size.width, &size.height);
-    x11_->KeepShape(size);
-  }
+  if (x11_ && options_.integer_scale) x11_->KeepShape(size);
   FollowDisplay();
 }
 
@@ -59,7 +56,7 @@ WindowSession::~WindowSession() {
   SDL_Quit();
 }
 
-void WindowSession::Start(HeldStderr& probing) {
+Size WindowSession::Start(HeldStderr& probing) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   // Said along with the reason nothing else worked either.
   std::string passed_over;
@@ -103,6 +100,8 @@ void WindowSession::Start(HeldStderr& probing) {
   const Uint32 flags = kWindowFlags | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(kTitle, x, y, size.width, size.height, flags);
   if (window_ == nullptr) throw NoWindowOn(driver, SDL_GetError());
+  // Only once attached does the session know the X window to give the shape to.
+  return size;
 }
 
 std::unique_ptr<WindowPicture> WindowSession::MakePicture() const {

@@ -55,7 +55,8 @@ class WindowSession {
   bool NothingCameBy(WakeTime until, bool frame_wanted);
 
  private:
-  void Start(HeldStderr& probing);
+  // SDL's video and the window, hidden; the window's size.
+  Size Start(HeldStderr& probing);
   void RestoreTitleWhenDue();
   void FollowDisplay();
   void FitIntoTheDesktop();

@@ -5,9 +5,9 @@
 
 #include <bitset>
 
-#include "platform/front_end.h"
 #include "hosts/window/display_diagnosis.h"
 #include "hosts/window/picture_geometry.h"
+#include "platform/front_end.h"
 
 namespace narrowfont {
 

@@ -23,8 +23,9 @@ export function runPage({ onProgramReady, onFirstShown }) {
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
-  // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike.
-  const view = attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4 });
+  // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike; a whole frame in
+  // bands short enough that the page keeps answering on a slow phone.
+  const view = attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4, bandPixels: 60000 });
   const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const keys = [];
   let errorLines = [];
@@ -32,7 +33,8 @@ export function runPage({ onProgramReady, onFirstShown }) {
   let palette = null;  // the program's 16 colours, RGB
   let heap = null;     // the program's memory, where the shown frame's colour attributes lie
   let attributes = 0;
-  let framesShown = 0;
+  let framesPresented = 0;
+  let framesShown = 0;  // of those, painted on the canvas
   let saved = 0;
   let wake = null;  // ends the program's wait early: a key has come
   let printScreenDown = false;
@@ -227,12 +229,15 @@ export function runPage({ onProgramReady, onFirstShown }) {
     present(memory, rgba, frameAttributes, changed) {
       heap = memory;
       attributes = frameAttributes;
-      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed);
-      if (framesShown++ === 0) {
-        performance.mark('narrowfont-first-frame');
-        shown();
-      }
-      state.frames = framesShown;
+      const frame = ++framesPresented;
+      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed, () => {
+        // On the canvas now: what the tests and the benchmark wait for.
+        if (framesShown++ === 0) {
+          performance.mark('narrowfont-first-frame');
+          shown();
+        }
+        state.frames = frame;
+      });
     },
     // The program's wait when no key is waiting: `milliseconds`, until the clock's next second,
     // or until a key comes. A frame the program presents is painted at the browser's next
@@ -265,7 +270,8 @@ export function runPage({ onProgramReady, onFirstShown }) {
       ended();
       say('The demonstration has ended.', `(exit status ${status})`);
       state.status = status;
-      state.state = 'ended';
+      // Once the text screen it ends on is on the canvas.
+      view.whenPainted(() => { state.state = 'ended'; });
     },
     stopped(reason) {
       ended();

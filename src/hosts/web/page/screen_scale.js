@@ -16,6 +16,11 @@
 //   const view = attach(canvas, 640, 350, { aspect: 4 / 3, cellWidth: 4 });
 //   view.show(rgba);        // the picture, RGBA row by row (a Uint8ClampedArray, copied)
 //   view.show(rgba, [x0, x1, y0, y1])  // the same where only those pixels can have changed
+//   view.show(rgba, changed, painted)  // painted() once it is on the canvas
+//   view.whenPainted(then)  // then() once what was shown is on the canvas
+// With `bandPixels`, a large repaint is done in bands of about that many device pixels, each in
+// a task of its own, so that none keeps the page from answering for long; `painted` is called
+// once the last band is done (at once where no band was needed).
 //   view.detach()           // stops following the box, before a picture of another size or
 //                           // shape is attached to the same canvas
 // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
@@ -64,13 +69,38 @@ function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
   return [deviceWidth, Math.max(1, Math.round(deviceWidth / aspect))];
 }
 
-export function attach(canvas, width, height, { aspect = width / height, cellWidth = 1 } = {}) {
+export function attach(canvas, width, height,
+                       { aspect = width / height, cellWidth = 1, bandPixels = 0 } = {}) {
   const box = canvas.parentElement;
   const context = canvas.getContext('2d', { alpha: false });
   // Opaque black, as a canvas without alpha starts.
   let picture = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   let columns = null;
   let rows = null;
+
+  // The device pixels [x0, x1) x [y0, y1) still to be painted in bands, and what waits for them.
+  let pending = null;
+  let waiting = [];
+  const nextTask = new MessageChannel();
+  function painted() {
+    const done = waiting;
+    waiting = [];
+    for (const then of done) then();
+  }
+  function paintBand() {
+    if (!pending) return;
+    const [x0, x1, y0, y1] = pending;
+    const end = Math.min(y1, y0 + Math.max(1, Math.ceil(bandPixels / (x1 - x0))));
+    paint(x0, x1, y0, end);
+    if (end < y1) {
+      pending = [x0, x1, end, y1];
+      nextTask.port2.postMessage(null);
+      return;
+    }
+    pending = null;
+    painted();
+  }
+  nextTask.port1.onmessage = paintBand;
 
   // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Each picture row is
   // mixed across the device columns once (most device pixels lie inside one block and take its
@@ -212,8 +242,13 @@ export function attach(canvas, width, height, { aspect = width / height, cellWid
     canvas.style.height = `${deviceHeight / devicePixelRatio}px`;
     columns = coverage(width, deviceWidth);
     rows = coverage(height, deviceHeight);
-    // A canvas made anew is black: a picture not yet shown needs no painting.
+    // A canvas made anew is black: a picture not yet shown needs no painting. Bands still to
+    // come were of the canvas before; this paints them all.
     if (shown) paint(0, deviceWidth, 0, deviceHeight);
+    if (pending) {
+      pending = null;
+      painted();
+    }
   }
 
   // The box's size in device pixels, as the browser lays it out; where it cannot say, or says
@@ -281,9 +316,13 @@ export function attach(canvas, width, height, { aspect = width / height, cellWid
     // costs its few digits, not the whole screen. A caller that knows what changed gives it,
     // as [x0, x1, y0, y1] (picture pixels, ends excluded), and the picture is not searched;
     // pixels outside it must be as last shown.
-    show(rgba, changed = differences(rgba)) {
+    show(rgba, changed = differences(rgba), then = null) {
       const [x0, x1, y0, y1] = changed;
-      if (x1 <= x0 || y1 <= y0) return;
+      if (then) waiting.push(then);
+      if (x1 <= x0 || y1 <= y0) {
+        if (!pending) painted();
+        return;
+      }
       shown = true;
       const next = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
       const last = new Uint32Array(picture.buffer);
@@ -292,11 +331,28 @@ export function attach(canvas, width, height, { aspect = width / height, cellWid
       }
       const [dx0, dx1] = deviceSpan(columns, x0, x1);
       const [dy0, dy1] = deviceSpan(rows, y0, y1);
-      paint(dx0, dx1, dy0, dy1);
+      if (pending) {
+        // Bands still to come: this joins them.
+        pending = [Math.min(pending[0], dx0), Math.max(pending[1], dx1),
+                   Math.min(pending[2], dy0), Math.max(pending[3], dy1)];
+      } else if (bandPixels > 0 && (dx1 - dx0) * (dy1 - dy0) > bandPixels) {
+        pending = [dx0, dx1, dy0, dy1];
+        paintBand();
+      } else {
+        paint(dx0, dx1, dy0, dy1);
+        painted();
+      }
+    },
+    // `then` once every band still to come is painted (at once where none is).
+    whenPainted(then) {
+      waiting.push(then);
+      if (!pending) painted();
     },
     detach() {
       attached = false;
       observer.disconnect();
+      pending = null;
+      nextTask.port1.close();
     },
   };
 }
