@@ -200,6 +200,18 @@ def terminal_rows(work, terminal_seconds):
             rows.append([f"Terminal, {name}: bytes per clock second", text(second) + " B",
                          f"first picture: {text(first)} B", "-", "<= 1024 B",
                          within(most, 1024) + f" (largest {'' if most is None else text(most)} B)"])
+        # One clock second drawn in a small terminal and a large one, as their pictures are
+        # chosen: the part of the idle cost that may grow with the size.
+        def drawn(kind, columns, rows):
+            run = runs.get(f"BM_ClockSecondAtSize/picture:{kind}/columns:{columns}/rows:{rows}")
+            return run and run["real_time"] * TIME_SCALE.get(run["time_unit"], 1e9)
+        for kind, picture in enumerate(("blocks", "sixel", "kitty")):
+            small, large = drawn(kind, 120, 40), drawn(kind, 300, 90)
+            if small is None and large is None:
+                continue
+            rows.append([f"Terminal, {picture}: one clock second drawn at 120x40, 300x90",
+                         f"{duration(small)}, {duration(large)}", "-",
+                         f"300x90 {ratio(large, small)}", "-", ""])
     # bench/terminal_idle.py's lines: picture, columns, rows, program ms, date loop ms, counts.
     idle = {}
     for line in lines_of(work / "terminal.idle"):
