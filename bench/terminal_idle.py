@@ -30,6 +30,12 @@ CELL_WIDTH, CELL_HEIGHT = 8, 16
 SIZES = [(120, 40), (300, 90)]
 LOOP = ["sh", "-c", "while :; do date +%T; sleep 1; done"]
 SETTLE_SECONDS = 3
+# The first picture is out once no read has brought this much for QUIET_SECONDS: a second of the
+# clock is a few hundred bytes.
+BUSY_READ = 4096
+QUIET_SECONDS = 1
+STATUS_QUESTION = b"\x1b[5n"
+STATUS_ANSWER = b"\x1b[0n"
 
 
 def answers(picture, columns, rows):
@@ -156,6 +162,7 @@ def measure(program, picture, seconds):
     replies = {size: answers(picture, *size).encode() for size in SIZES}
     heard = {size: b"" for size in SIZES}
     first = {}
+    busy = {}
     watch = {}
     deadline = time.monotonic() + SETTLE_SECONDS + seconds + 30
     try:
@@ -174,13 +181,27 @@ def measure(program, picture, seconds):
                     continue
                 if replies[who]:
                     heard[who] += data
-                    if b"\x1b[c" in heard[who]:
-                        os.write(master, replies[who])
-                        replies[who] = b""
-                else:
-                    first.setdefault(who, time.monotonic())
+                    at = heard[who].find(b"\x1b[c")
+                    if at < 0:
+                        continue
+                    # The answers in the order of the questions: those that pace the output
+                    # come among them.
+                    asked = heard[who][:at]
+                    os.write(master, STATUS_ANSWER * asked.count(STATUS_QUESTION) + replies[who])
+                    replies[who] = b""
+                    data, heard[who] = heard[who][at + 3:], b""
+                first.setdefault(who, time.monotonic())
+                if len(data) >= BUSY_READ:
+                    busy[who] = time.monotonic()
+                # A status report question, which paces the output, is answered as a terminal
+                # does once it has read all before it ("OK"); unanswered, it would hold the first
+                # picture back until the program gives up waiting, inside the watch.
+                said = heard[who][-len(STATUS_QUESTION) + 1:] + data
+                os.write(master, STATUS_ANSWER * said.count(STATUS_QUESTION))
+                heard[who] = said[-len(STATUS_QUESTION) + 1:]
             now = time.monotonic()
-            settled = len(first) == len(SIZES) and now - max(first.values()) >= SETTLE_SECONDS
+            settled = len(first) == len(SIZES) and now - max(first.values()) >= SETTLE_SECONDS \
+                and all(now - busy.get(size, 0) >= QUIET_SECONDS for size in SIZES)
             if not watch and settled:
                 watch = {who: counter.ms() for who, counter in counters.items()}
                 watch_start = now
