@@ -4,7 +4,6 @@
 
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/terminal_picture.h"
-#include "platform/screen/screen_changes.h"
 
 namespace narrowfont {
 
