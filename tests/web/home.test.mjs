@@ -109,7 +109,8 @@ const trackPositions = () => {
   const look = () => {
     for (const id of parts) {
       const element = document.getElementById(id);
-      if (!element) continue;
+      // A part not yet shown has no place to move from.
+      if (!element || element.getClientRects().length === 0) continue;
       const { left, top } = element.getBoundingClientRect();
       const at = [left, top + scrollY];
       // Less than a CSS pixel is no move: the canvas, centred in its box, goes half a device
