@@ -102,15 +102,20 @@ describe('the home of the font', { skip }, () => {
 
 // Every 5 ms from the start of the document, where the page's parts are: they must never move.
 const trackPositions = () => {
-  const parts = ['intro', 'screen-box', 'screen', 'caption', 'more'];
+  const parts = ['intro', 'screen-box', 'screen', 'caption', 'more', 'try-font', 'get-font'];
   const seen = {};
   window.narrowfontPositions = { moves: [], shifts: 0, frameBeforeRest: null };
   const record = window.narrowfontPositions;
   const look = () => {
     for (const id of parts) {
       const element = document.getElementById(id);
-      // A part not yet shown has no place to move from.
-      if (!element || element.getClientRects().length === 0) continue;
+      // A part not yet shown has no place to move from, nor has the canvas before the page has
+      // sized it (the browser may lay out the part above the script before the script runs;
+      // the layout shifts below tell whether anything was painted there).
+      if (!element || element.getClientRects().length === 0 ||
+          (id === 'screen' && !element.style.width)) {
+        continue;
+      }
       const { left, top } = element.getBoundingClientRect();
       const at = [left, top + scrollY];
       // Less than a CSS pixel is no move: the canvas, centred in its box, goes half a device

@@ -136,6 +136,10 @@ export function attach(canvas, width, height,
     const lines = [0, 1].map(() => ({ row: -1, any: false, colours: new Uint32Array(across),
                                       mixed: new Uint8Array(across),
                                       channels: new Float64Array(3 * across) }));
+    const first = columns.first;
+    const share = columns.share;
+    const firstColumn = first[x0];
+    const lastColumn = Math.min(first[x1 - 1] + 1, width - 1);
     const line = (r) => {
       const found = lines[r % 2];
       if (found.row === r) return found;
@@ -144,11 +148,20 @@ export function attach(canvas, width, height,
       if (found.any) mixed.fill(0);
       found.any = false;
       const row = r * width;
-      for (let x = x0, i = 0; x < x1; ++x, ++i) {
-        const left = columns.first[x];
+      // A row of one colour over the columns shown (as most of the screen's black is) is that
+      // colour throughout: one look at each picture pixel, none at each device pixel.
+      const one = source[row + firstColumn];
+      let x = firstColumn + 1;
+      while (x <= lastColumn && source[row + x] === one) ++x;
+      if (x > lastColumn) {
+        colours.fill(one);
+        return found;
+      }
+      for (let d = x0, i = 0; d < x1; ++d, ++i) {
+        const left = first[d];
         const colour = source[row + left];
         colours[i] = colour;
-        const wx = columns.share[x];
+        const wx = share[d];
         if (wx === 1 || left + 1 >= width || source[row + left + 1] === colour) continue;
         found.any = true;
         mixed[i] = 1;
