@@ -165,8 +165,8 @@ async function cpuShare(path, settle, seconds) {
 
 try {
   // Page weight: what reaches the browser before the first frame, uncompressed and as sent, and
-  // all files (the font files offered for download, in fonts/, are not the page's; nor are the
-  // compressed copies).
+  // all files (the font files offered for download, in fonts/, are not the page's, nor is the
+  // source archive; nor are the compressed copies).
   const size = (file) => statSync(join(webDir, file)).size;
   const all = readdirSync(webDir).filter((file) => statSync(join(webDir, file)).isFile())
     .filter((file) => file !== 'narrowfont.html' && !/\.(gz|br)$/.test(file))

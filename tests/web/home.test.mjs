@@ -34,6 +34,21 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// The names in a tar archive (ustar headers, as git archive writes them).
+function tarNames(tar) {
+  const names = [];
+  for (let at = 0; at + 512 <= tar.length; ) {
+    const field = (from, length) => tar.subarray(at + from, at + from + length).toString('latin1')
+      .replace(/\0.*$/s, '');
+    const name = field(0, 100);
+    if (name === '') break;
+    const prefix = field(345, 155);
+    names.push(prefix ? `${prefix}/${name}` : name);
+    at += 512 + Math.ceil(parseInt(field(124, 12), 8) / 512) * 512;
+  }
+  return names;
+}
+
 const sampleDrawn = (page, before = 0) => page.waitForFunction(
   (n) => Number(document.documentElement.dataset.samples ?? 0) > n, { timeout: 10000 }, before);
 
@@ -52,6 +67,8 @@ describe('the home of the font', { skip }, () => {
       icon: document.querySelector('link[rel="icon"]')?.href ?? '',
       install: document.getElementById('get-font').textContent.replace(/\s+/g, ' '),
       licence: document.querySelector('footer a[href="LICENSE.txt"]')?.textContent ?? '',
+      source: document.querySelector('footer a[href="narrowfont-source.tar.gz"]')?.textContent ??
+              null,
     }));
     assert.deepEqual(home.headings, ['narrowfont']);
     assert.ok(home.nameFirst, 'the heading stands above the demonstration');
@@ -64,6 +81,20 @@ describe('the home of the font', { skip }, () => {
       assert.ok(home.install.includes(line), `the install lines name ${line}`);
     }
     assert.equal(home.licence, 'LICENSE');
+    // Built in a git checkout, the site offers the committed source beside the page.
+    const archive = join(webDir, 'narrowfont-source.tar.gz');
+    if (existsSync(archive)) {
+      assert.equal(home.source, 'narrowfont-source.tar.gz');
+      const names = tarNames(gunzipSync(readFileSync(archive)));
+      for (const name of ['narrowfont/README.md', 'narrowfont/LICENSE', 'narrowfont/Makefile',
+                          'narrowfont/src/hosts/web/page/index.html']) {
+        assert.ok(names.includes(name), `the source archive holds ${name}`);
+      }
+      assert.equal(await page.evaluate(async (f) => (await fetch(f)).status,
+                                       'narrowfont-source.tar.gz'), 200);
+    } else {
+      assert.equal(home.source, null);
+    }
     // The files the page's head and foot link are there, as they are in the source.
     for (const [file, served] of [['LICENSE.txt', '../../LICENSE'], ['preview.png', null],
                                   ['fonts/69-narrowfont-bitmap.conf',
