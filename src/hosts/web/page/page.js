@@ -219,7 +219,8 @@ export function runPage({ onProgramReady, onFirstShown }) {
   const page = {
     enterGraphics(paletteRgb) {
       palette = paletteRgb;
-      view().show(black);
+      // A canvas that has shown nothing yet is black already.
+      if (framesPresented > 0) view().show(black);
       takingKeys = true;
       saveButton.disabled = false;
       say('Tap the screen or press any key to end the demonstration.');
