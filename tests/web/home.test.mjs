@@ -110,6 +110,41 @@ describe('the home of the font', { skip }, () => {
     await page.close();
   });
 
+  // What a visitor without JavaScript sees, and what any visitor would see where the browser
+  // painted the page before its script ran: every section, and no canvas at the browser's own
+  // 640x350, wider than a phone and stretching the picture's box.
+  test('without JavaScript shows every section, and no canvas of the wrong size', async (t) => {
+    const page = await site.browser.newPage();
+    try {
+      await page.setJavaScriptEnabled(false);
+    } catch {
+      t.skip('this engine cannot turn JavaScript off for a page');
+      await page.close();
+      return;
+    }
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true,
+                             hasTouch: true });
+    await page.goto(site.server.url);
+    const seen = await page.evaluate(() => {
+      const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+      const box = document.getElementById('screen-box').getBoundingClientRect();
+      const canvas = document.getElementById('screen');
+      return {
+        sections: ['intro', 'try-font', 'get-font'].filter(shown),
+        footer: document.querySelector('footer').getClientRects().length > 0,
+        noscript: document.querySelector('noscript').textContent,
+        box: [box.width, box.height],
+        canvasShown: getComputedStyle(canvas).visibility !== 'hidden',
+      };
+    });
+    assert.deepEqual(seen.sections, ['intro', 'try-font', 'get-font']);
+    assert.ok(seen.footer);
+    assert.match(seen.noscript, /needs JavaScript/);
+    assert.ok(Math.abs(seen.box[1] - seen.box[0] * 3 / 4) < 1, `the box is ${seen.box}`);
+    assert.equal(seen.canvasShown, false);
+    await page.close();
+  });
+
   test('narrowfont.html, alone, links nothing it does not hold and says where the files are',
        async () => {
     const folder = join(work, 'mailed');
