@@ -125,7 +125,7 @@ export function attach(canvas, width, height,
       return;
     }
     const across = x1 - x0;
-    const out = context.createImageData(across, y1 - y0);
+    const out = scratch(across, y1 - y0);
     const data = out.data;
     const whole = new Uint32Array(data.buffer);
     const source = new Uint32Array(picture.buffer);
@@ -133,9 +133,9 @@ export function attach(canvas, width, height,
     // one whole; `mixed`, the columns that take two, and their channels (`any`: some do). Rows
     // are taken from the top down, a device row at most two of them: two lines, reused, are
     // enough, row r in line r % 2.
-    const lines = [0, 1].map(() => ({ row: -1, any: false, colours: new Uint32Array(across),
-                                      mixed: new Uint8Array(across),
-                                      channels: new Float64Array(3 * across) }));
+    const lines = out.lines;
+    lines[0].row = -1;
+    lines[1].row = -1;
     const first = columns.first;
     const share = columns.share;
     const firstColumn = first[x0];
@@ -205,7 +205,22 @@ export function attach(canvas, width, height,
         data[o + 3] = 255;
       }
     }
-    context.putImageData(out, x0, y0);
+    context.putImageData(out.image, x0, y0, 0, 0, across, y1 - y0);
+  }
+
+  // The pixels a paint of `across` x `down` device pixels writes, and its two lines: kept from
+  // one paint to the next of the same width (the bands of a frame), so that a frame's bands do
+  // not each leave a few hundred kilobytes for the garbage collector; a whole large canvas's
+  // worth (a repaint after a resize) is not kept.
+  let kept = null;
+  function scratch(across, down) {
+    if (kept !== null && kept.image.width === across && kept.image.height >= down) return kept;
+    const image = context.createImageData(across, down);
+    const line = () => ({ row: -1, any: false, colours: new Uint32Array(across),
+                          mixed: new Uint8Array(across), channels: new Float64Array(3 * across) });
+    const made = { image, data: image.data, lines: [line(), line()] };
+    if (across * down <= 1 << 18) kept = made;
+    return made;
   }
 
   // The same where the canvas is smaller than the picture on an axis: each device pixel the
