@@ -3,8 +3,7 @@
 // told when a run asks for it) and the first run begins. The sections below the demonstration
 // are laid out once its first frame is on the screen, so that laying them out never keeps that
 // frame waiting, in two steps, each a task of its own that a slow phone gets through quickly: the
-// type tester, set up then, with its first sample, then the downloads, the install lines and the
-// foot.
+// type tester with its first sample, then the downloads, the install lines and the foot.
 import { runPage } from './page.js';
 import { loadProgramModule } from './program_module.js';
 import { createTryFont } from './try_font.js';
@@ -27,7 +26,6 @@ function layOutTheRest() {
   afterNextPaint(() => {
     root.classList.remove('starting');
     restLaidOut = true;
-    setUpTryFont();
     handOverProgram();
     afterNextPaint(() => root.classList.remove('later'));
   });
@@ -41,16 +39,12 @@ runPage({
   onFirstShown: layOutTheRest,
 });
 
-// Once the page is read and its first frame shown: it is not needed before.
-let parsed = document.readyState !== 'loading';
 function setUpTryFont() {
-  if (tryFont || !parsed || !restLaidOut) return;
   tryFont = createTryFont();
   handOverProgram();
 }
-if (!parsed) {
-  document.addEventListener('DOMContentLoaded', () => {
-    parsed = true;
-    setUpTryFont();
-  }, { once: true });
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', setUpTryFont, { once: true });
+} else {
+  setUpTryFont();
 }

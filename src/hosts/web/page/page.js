@@ -24,10 +24,9 @@ export function runPage({ onProgramReady, onFirstShown }) {
   const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
   // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike; a whole frame in
-  // bands short enough that the page keeps answering on a slow phone. Attached once the browser
-  // has first painted the page (measuring the box then finds the page laid out, where before it
-  // would lay it out in the task that starts the program), or when the program first shows
-  // something, whichever comes first.
+  // bands short enough that the page keeps answering on a slow phone. Attached in a task after
+  // the one that starts the program (measuring the box lays out the page read so far), or when
+  // the program first shows something, whichever comes first.
   let scaled = null;
   const view = () => {
     scaled ??= attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4, bandPixels: 60000 });
@@ -291,5 +290,5 @@ export function runPage({ onProgramReady, onFirstShown }) {
   };
 
   start();
-  requestAnimationFrame(() => setTimeout(view, 0));
+  setTimeout(view, 0);
 }
