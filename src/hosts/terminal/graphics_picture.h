@@ -4,7 +4,8 @@
 
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/terminal_picture.h"
-#include "platform/screen/screen_changes.h"
+#include "platform/screen/box.h"
+#include "platform/screen/screen.h"
 
 namespace narrowfont {
 
