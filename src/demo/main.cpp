@@ -11,18 +11,18 @@
 
 #include "demo/command_line.h"
 #include "demo/demonstration.h"
-#include "demo/failure_reason.h"
 #include "demo/render_run.h"
 #include "demo/run_program.h"
 #include "demo/screenshot_run.h"
-#include "demo/standard_streams.h"
 #include "font/load_font.h"
 #include "font_files/export_font_file.h"
 #include "hosts/desktop/desktop_window.h"
 #include "hosts/files/shell_quoted.h"
+#include "hosts/files/standard_streams.h"
 #include "hosts/signals/end_signals.h"
 #include "hosts/terminal/terminal_front_end.h"
 #include "platform/exit_status.h"
+#include "platform/failure_reason.h"
 #include "platform/front_end.h"
 
 // The one place that prints: what the command line answers, how a run ended, and what the front

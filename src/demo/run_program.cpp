@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "demo/failure_reason.h"
 #include "font/font_buffer.h"
 #include "font/load_font.h"
+#include "platform/failure_reason.h"
 #include "platform/front_end.h"
 #include "platform/services.h"
 

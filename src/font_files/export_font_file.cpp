@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <exception>
 
-#include "demo/failure_reason.h"
 #include "font_files/font_file_formats.h"
 #include "hosts/files/shell_quoted.h"
 #include "platform/exit_status.h"
+#include "platform/failure_reason.h"
 
 namespace narrowfont {
 

@@ -86,10 +86,9 @@ TEST_P(StuckOutput, IsDroppedAndTheTerminalGivenBack) {
   PtyTerminal terminal(640, 176);
   ASSERT_TRUE(terminal.ok());
   terminal.Start({"--terminal"});
-  // The questions' 0.4 s; the output held to what the terminal confirms until it is taken for one
-  // that does not answer (5 s, a floor to wait out, not a race); then a picture far larger than
-  // the pty holds, written until the writes can go no further.
-  std::this_thread::sleep_for(5500ms);
+  // The questions' 0.4 s; the output held to what the terminal confirms (its first kilobyte, less
+  // than the wait below looks for) until it is taken for one that does not answer (5 s); then a
+  // picture far larger than the pty holds, written until the writes can go no further.
   ASSERT_TRUE(terminal.AwaitStuckWriting(30s)) << "the program never got stuck writing";
   ASSERT_EQ(kill(terminal.pid(), GetParam()), 0);
   // Still nobody reads until it has ended.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <utility>
 
-#include "demo/standard_streams.h"
 #include "hosts/files/kept_attributes.h"
+#include "hosts/files/standard_streams.h"
 #include "hosts/files/temporary_file.h"
 
 namespace narrowfont {

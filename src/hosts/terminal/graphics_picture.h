@@ -4,8 +4,6 @@
 
 #include "hosts/terminal/sixel_image.h"
 #include "hosts/terminal/terminal_picture.h"
-#include "platform/screen/box.h"
-#include "platform/screen/screen.h"
 
 namespace narrowfont {
 

@@ -1,4 +1,4 @@
-#include "demo/failure_reason.h"
+#include "platform/failure_reason.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "demo/standard_streams.h"
+#include "hosts/files/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
