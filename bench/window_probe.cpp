@@ -11,9 +11,9 @@
 //     shortly before each boundary until the change. Prints the median and largest lag in ms,
 //     and the share of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
 //     With SERVER_PID in the environment, also how long COMMAND and that process (the X server)
-//     waited for a core, runnable but not running, from the boundary to the change: at the largest
-//     lag and the median of that wait, which tells a late second the machine's other work held up
-//     from one the program itself was slow to show.
+//     waited for a core, runnable but not running, from just before the boundary to the change: at
+//     the largest lag and the median of that wait, which tells a late second the machine's other
+//     work held up from one the program itself was slow to show.
 //   window_probe idle SECONDS SERVER_PID -- COMMAND...
 //     Starts COMMAND, waits for its window and a moment more, then only watches the clock for
 //     SECONDS seconds, reading nothing from the window (that would load the X server): prints the
@@ -412,7 +412,6 @@ int Clock(int argc, char** argv) {
   // slow the very presents being measured.
   bool seen_this_second = false;
   auto waited_from = waited();
-  bool boundary_ahead = false;
   while (Steady::now() < watch_until) {
     const double since_boundary = WallNow() - std::floor(WallNow());
     if (seen_this_second && since_boundary < kWatchFrom) {
@@ -421,13 +420,10 @@ int Clock(int argc, char** argv) {
       have_last = grab(last);
       continue;
     }
-    // The wait is counted from the first look after the boundary, a round trip past it.
-    if (since_boundary >= 0.5) {
-      boundary_ahead = true;
-    } else if (boundary_ahead) {
-      waited_from = waited();
-      boundary_ahead = false;
-    }
+    // The wait is counted from the last look before the boundary, a round trip ahead of it:
+    // read after it, the scheduler's files would keep the probe from looking just when the
+    // change is due.
+    if (since_boundary >= kWatchFrom) waited_from = waited();
     std::vector<char> now;
     if (!grab(now)) Fail("the window went away");
     if (have_last && now != last) {
