@@ -10,6 +10,9 @@ set -uo pipefail
 
 mark=$$-$RANDOM$RANDOM
 private=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-run.XXXXXX") || exit 1
+# It stands in for /tmp, so it is open to all as /tmp is (sticky, world-writable): tests that
+# write as other users reach their folders in it, which mktemp's 0700 would refuse them.
+chmod 1777 "$private" || exit 1
 
 # The processes of this user that carry the run's mark, as "PID COMMAND LINE".
 marked() {

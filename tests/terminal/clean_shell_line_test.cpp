@@ -23,6 +23,10 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// Longer than the quiet time after which a key would have ended it: an answer or a piece of one
+// taken for a key shows as an end before the key that follows this much later.
+constexpr milliseconds kKeyAfterAnswers = 1200ms;
+
 constexpr std::string_view kLastQuestion = "\x1b[c";
 
 // What the terminal does, `after` the step before it (the first: after the questions came). Once
@@ -77,16 +81,16 @@ std::string Milliseconds(milliseconds gap) { return std::to_string(gap.count()) 
 std::vector<Edge> Edges() {
   std::vector<Edge> edges;
   // The answers whole, then a key: the ordinary run.
-  edges.push_back({"AnswersWholeKeyAfter", {{0ms, kAnswers}, {300ms, "q"}}});
+  edges.push_back({"AnswersWholeKeyAfter", {{0ms, kAnswers}, {kKeyAfterAnswers, "q"}}});
   // Split in two and three pieces by the link, at each kind of place and at gaps short and long.
   const std::vector<std::pair<std::string, std::vector<std::size_t>>> cuts = {
       {"AfterEsc", {1}},       {"InTheFirst", {5}},  {"InTheLast", {17}},
       {"BeforeTheLast", {11}}, {"InThree", {2, 16}}, {"InThreeAfterEscs", {1, 12}},
   };
   for (const auto& [where, at] : cuts) {
-    for (const milliseconds gap : {30ms, 700ms}) {
-      edges.push_back(
-          {"Answers" + where + Milliseconds(gap), Then(Split(kAnswers, at, gap), {{200ms, "q"}})});
+    for (const milliseconds gap : {30ms, 200ms, 700ms}) {
+      edges.push_back({"Answers" + where + Milliseconds(gap),
+                       Then(Split(kAnswers, at, gap), {{kKeyAfterAnswers, "q"}})});
     }
   }
   // The key before the answers (a key pressed at once, or any key over a slow link): the answers
@@ -98,7 +102,10 @@ std::vector<Edge> Edges() {
       {"KeyBeforeAnswersInPieces", Then({{0ms, "x"}}, Split(kAnswers, {1, 15}, 600ms))});
   edges.push_back(
       {"KeyDuringTheAnswers", {{0ms, "\x1b[?1;0;256S"}, {100ms, "q"}, {600ms, "\x1b[?62;22c"}}});
-  edges.push_back({"KeyAfterLateAnswers", {{1500ms, kAnswers}, {300ms, "q"}}});
+  for (const milliseconds late : {500ms, 1500ms, 4000ms}) {
+    edges.push_back(
+        {"KeyAfterAnswersLate" + Milliseconds(late), {{late, kAnswers}, {kKeyAfterAnswers, "q"}}});
+  }
   // A terminal that never answers: the key is heard, and the shell gets the terminal once the
   // answers could have come.
   edges.push_back({"NoAnswersAtAll", {{200ms, "q"}}});
@@ -128,16 +135,16 @@ std::vector<Edge> Edges() {
       {"RefusalAfterLateAnswers", {{1000ms, kAnswers}}, "exit status 1", {}, {{"LANG", "C"}}});
   edges.push_back({"RefusalWithoutAnswers", {}, "exit status 1", {}, {{"LANG", std::nullopt}}});
   edges.push_back({"SixelWithoutUtf8",
-                   {{1000ms, kSixelAnswers}, {500ms, "q"}},
+                   {{1000ms, kSixelAnswers}, {kKeyAfterAnswers, "q"}},
                    "exit status 0",
                    {},
                    {{"LANG", std::nullopt}},
                    "\x1bP9;1;0q"});
   // Every ending signal, before the answers and after them.
   const std::vector<std::pair<const char*, int>> signals = {
-      {"Hup", SIGHUP},       {"Int", SIGINT},   {"Quit", SIGQUIT},
-      {"Term", SIGTERM},     {"Usr1", SIGUSR1}, {"Usr2", SIGUSR2},
-      {"Vtalrm", SIGVTALRM}, {"Prof", SIGPROF}, {"Xcpu", SIGXCPU}};
+      {"Hup", SIGHUP},   {"Int", SIGINT},   {"Quit", SIGQUIT}, {"Term", SIGTERM},
+      {"Alrm", SIGALRM}, {"Usr1", SIGUSR1}, {"Usr2", SIGUSR2}, {"Vtalrm", SIGVTALRM},
+      {"Prof", SIGPROF}, {"Xcpu", SIGXCPU}};
   for (const auto& [name, number] : signals) {
     edges.push_back({std::string("Sig") + name + "BeforeAnswers",
                      {{0ms, "", number}, {800ms, kAnswers}},
@@ -145,6 +152,11 @@ std::vector<Edge> Edges() {
   }
   edges.push_back({"SigtermAfterAnswers",
                    {{0ms, kAnswers}, {300ms, "", SIGTERM}},
+                   "exit status " + std::to_string(128 + SIGTERM)});
+  // A signal at once after the answers, and a paste no marker brackets just after it: the line
+  // was quiet only since the answers, so the paste is still passed over.
+  edges.push_back({"SigtermThenUnbracketedPaste",
+                   {{0ms, kAnswers}, {0ms, "", SIGTERM}, {300ms, Commands("s")}},
                    "exit status " + std::to_string(128 + SIGTERM)});
   // A paste ends it, and a signal comes while the rest of the paste is passed over: the rest is
   // passed over all the same, and the paste is what ended it.

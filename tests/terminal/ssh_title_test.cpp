@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include "e2e/program_in_x_server.h"
@@ -132,6 +134,7 @@ class ProgramOverSsh : public ::testing::Test {
   }
 
   static constexpr const char* kPrivilegeFolder = "/run/sshd";
+  static constexpr const char* kRemoteLogin = NARROWFONT_REMOTE_LOGIN;
   std::filesystem::path scratch_;
   std::unique_ptr<ChildProcess> sshd_;
   std::unique_ptr<TmuxPane> pane_;
@@ -190,63 +193,156 @@ int PicturePixels(TerminalInX& run) {
   return pixels;
 }
 
-// Over ssh -t through a slow link (200 ms each way, 4000 bytes a second), run as a user runs it:
-// chosen on its own, where the far side has no LANG (ssh passes none unless told to). The sixel
-// terminal answers late, and still gets its exact picture; a key ends it within about the link's
-// round trip, as the picture on its way is held to what the terminal has read; and the shell's
-// next line is clean, with none of the answers in it.
-TEST_F(ProgramOverSsh, OverASlowLinkShowsTheExactPictureAndEndsAtOnce) {
-  if (const std::string why = WhySshCannotRun(); !why.empty()) GTEST_SKIP() << why;
-  ASSERT_TRUE(StartSshd()) << FileBytes(scratch_ / "sshd.log");
-  constexpr auto kDelay = std::chrono::milliseconds(200);
-  SlowRelay link(port_, kDelay, 4000);
-  ASSERT_GT(link.port(), 0);
-  TerminalInX run("xterm-ssh");
-  ASSERT_TRUE(run.ready());
-  const std::filesystem::path printed = run.scratch() / "printed";
-  TerminalCommand xterm = SixelXterm();
-  xterm.arguments.insert(xterm.arguments.end(),
-                         {"-xrm", "XTerm*printerCommand: cat > '" + printed.native() + "'", "-xrm",
-                          "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
-  const std::string remote = "cd '" + scratch_.native() +
-                             "' && env -u LANG -u LC_ALL -u LC_CTYPE '" + kProgram +
-                             "' 2> errors; echo \\$? > status";
-  ASSERT_TRUE(run.StartLine(xterm, SshLine(link.port(), remote),
-                            "printf 'prompt>'\nprintf '\\033[i'\nexec sleep 600\n"))
-      << run.Messages();
+// How the program is reached over the slow link: ssh -t to an sshd of the test's own, where one
+// is installed, or a remote login of the test's own that does what ssh -t does for it (a
+// terminal of its own on the far side, of the near terminal's size and TERM, the near one raw).
+enum class Login { kSsh, kOwn };
+void PrintTo(Login value, std::ostream* out) { *out << (value == Login::kSsh ? "ssh" : "own"); }
+
+class ProgramOverASlowLink : public ProgramOverSsh, public ::testing::WithParamInterface<Login> {
+ protected:
+  // Starts the far side for `remote` (its exit status as `$?`), and gives the near side's shell
+  // line through the link to `port` of it; "" when it could not start.
+  std::string FarSide(const std::string& remote, int& port) {
+    if (GetParam() == Login::kSsh) {
+      if (!StartSshd()) return "";
+      port = port_;
+      return "ssh";
+    }
+    const std::filesystem::path port_file = scratch_ / "remote.port";
+    Launch serve;
+    serve.arguments = {kRemoteLogin, "serve", port_file.native(), remote};
+    // As sshd passes on no locale unless told to.
+    serve.unset = {"LANG", "LC_ALL", "LC_CTYPE", "DISPLAY", "TMUX", "STY"};
+    serve.output = scratch_ / "remote.log";
+    login_ = std::make_unique<ChildProcess>(serve);
+    if (!login_->started() || !Eventually([&] { return !FileBytes(port_file).empty(); }, 10s)) {
+      return "";
+    }
+    port = std::atoi(FileBytes(port_file).c_str());
+    return "own";
+  }
+  std::string NearLine(int link_port, const std::string& remote) {
+    if (GetParam() == Login::kSsh) return SshLine(link_port, remote);
+    return std::string("'") + kRemoteLogin + "' connect " + std::to_string(link_port) + " 2> '" +
+           (scratch_ / "ssh.err").native() + "'";
+  }
+  void TearDown() override {
+    run_.reset();
+    link_.reset();
+    login_.reset();
+    ProgramOverSsh::TearDown();
+  }
+
+  // Runs the program as a user runs it over a link of 200 ms each way at `bytes_per_second`,
+  // from xterm: chosen on its own, where the far side has no LANG (ssh passes none unless told
+  // to). False when it could not start.
+  bool StartOverTheLink(std::size_t bytes_per_second) {
+    // Through ssh the line is in double quotes once more.
+    const std::string status = GetParam() == Login::kSsh ? "\\$?" : "$?";
+    const std::string remote = "cd '" + scratch_.native() +
+                               "' && env -u LANG -u LC_ALL -u LC_CTYPE '" + kProgram +
+                               "' 2> errors; echo " + status + " > status";
+    int far_port = -1;
+    if (FarSide(remote, far_port).empty()) return false;
+    link_ = std::make_unique<SlowRelay>(far_port, kDelay, bytes_per_second);
+    run_ = std::make_unique<TerminalInX>("xterm-slow-link");
+    if (link_->port() <= 0 || !run_->ready()) return false;
+    TerminalCommand xterm = SixelXterm();
+    xterm.arguments.insert(
+        xterm.arguments.end(),
+        {"-xrm", "XTerm*printerCommand: cat > '" + Printed().native() + "'", "-xrm",
+         "XTerm*printAttributes: 0", "-xrm", "XTerm*printerAutoClose: true"});
+    return run_->StartLine(xterm, NearLine(link_->port(), remote),
+                           "printf 'prompt>'\nprintf '\\033[i'\nexec sleep 600\n");
+  }
+  // xterm prints its screen's text here once the program has ended.
+  std::filesystem::path Printed() const { return scratch_ / "printed"; }
+  std::string Messages() const {
+    return FileBytes(scratch_ / "sshd.log") + FileBytes(scratch_ / "remote.log") +
+           FileBytes(scratch_ / "ssh.err") + FileBytes(scratch_ / "errors") +
+           (run_ ? run_->Messages() : "");
+  }
+
+  // Presses q and waits for the picture to go; how long that took (recorded), or nullopt if it
+  // stayed.
+  std::optional<std::chrono::milliseconds> KeyUntilThePictureIsGone() {
+    // xdotool types into the window under the pointer.
+    const auto box = run_->WindowBox();
+    if (!box) return std::nullopt;
+    Launch key;
+    key.arguments = {"xdotool",
+                     "mousemove",
+                     std::to_string(box->x + box->width / 2),
+                     std::to_string(box->y + box->height / 2),
+                     "key",
+                     "q"};
+    key.environment = {{"DISPLAY", run_->display_name()}};
+    const auto pressed = std::chrono::steady_clock::now();
+    if (!RunTool(key) || !Eventually([&] { return PicturePixels(*run_) == 0; }, 15s)) {
+      return std::nullopt;
+    }
+    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pressed);
+    RecordProperty("picture_gone_ms", std::to_string(gone.count()));
+    return gone;
+  }
+
+  // The shell's next line is clean, with none of the answers in it, and the terminal as before.
+  void ExpectACleanShellLine() {
+    ASSERT_TRUE(
+        Eventually([&] { return FileBytes(Printed()).find("prompt>") != std::string::npos; }, 15s))
+        << "no shell line";
+    EXPECT_EQ(ShellLineFaults(FileBytes(Printed()), "prompt>"), "");
+    EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n") << Messages();
+    EXPECT_EQ(FileBytes(run_->scratch() / "before"), FileBytes(run_->scratch() / "after"));
+  }
+
+  static constexpr std::chrono::milliseconds kDelay{200};
+  // What the user sees stops within about the round trip; the bound leaves a busy machine a
+  // few seconds more, where a picture unpaced would take as long as the link's buffers hold.
+  static constexpr std::chrono::milliseconds kStopsWithin = 2 * kDelay + std::chrono::seconds(3);
+  std::unique_ptr<ChildProcess> login_;
+  std::unique_ptr<SlowRelay> link_;
+  std::unique_ptr<TerminalInX> run_;
+};
+
+// The sixel terminal answers late, and still gets its exact picture; a key ends it within about
+// the link's round trip, as the picture on its way is held to what the terminal has read.
+TEST_P(ProgramOverASlowLink, ShowsTheExactPictureAndEndsAtOnce) {
+  if (GetParam() == Login::kSsh) {
+    if (const std::string why = WhySshCannotRun(); !why.empty()) GTEST_SKIP() << why;
+  }
+  ASSERT_TRUE(StartOverTheLink(4000)) << Messages();
   // The link is slow: the key exchange, the answers and the picture take seconds.
-  ASSERT_TRUE(Eventually([&] { return PicturePixels(run) > 1000; }, 30s))
-      << FileBytes(scratch_ / "ssh.err") << FileBytes(scratch_ / "errors");
-  const ShownPicture shown = run.WaitForPicture(1, 1, 24);
-  ASSERT_EQ(shown.faults, "") << FileBytes(scratch_ / "errors");
-  // xdotool types into the window under the pointer.
-  const auto box = run.WindowBox();
-  ASSERT_TRUE(box.has_value());
-  Launch key;
-  key.arguments = {"xdotool",
-                   "mousemove",
-                   std::to_string(box->x + box->width / 2),
-                   std::to_string(box->y + box->height / 2),
-                   "key",
-                   "q"};
-  key.environment = {{"DISPLAY", run.display_name()}};
-  const auto pressed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(RunTool(key));
-  ASSERT_TRUE(Eventually([&] { return PicturePixels(run) == 0; }, 10s)) << "the picture stayed";
-  const auto gone = std::chrono::steady_clock::now() - pressed;
-  RecordProperty(
-      "picture_gone_ms",
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(gone).count()));
-  // The key's way there and the give-back's way back, and what was on its way.
-  EXPECT_LT(gone, 2 * kDelay + 1500ms)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(gone).count() << " ms";
-  ASSERT_TRUE(
-      Eventually([&] { return FileBytes(printed).find("prompt>") != std::string::npos; }, 15s))
-      << "no shell line";
-  EXPECT_EQ(ShellLineFaults(FileBytes(printed), "prompt>"), "");
-  EXPECT_EQ(FileBytes(scratch_ / "status"), "0\n") << FileBytes(scratch_ / "errors");
-  EXPECT_EQ(FileBytes(run.scratch() / "before"), FileBytes(run.scratch() / "after"));
+  ASSERT_TRUE(Eventually([&] { return PicturePixels(*run_) > 1000; }, 30s)) << Messages();
+  const ShownPicture shown = run_->WaitForPicture(1, 1, 24);
+  ASSERT_EQ(shown.faults, "") << Messages();
+  run_->SaveWindow("terminal-slow-link.png");
+  const auto gone = KeyUntilThePictureIsGone();
+  ASSERT_TRUE(gone.has_value()) << "the picture stayed";
+  EXPECT_LT(*gone, kStopsWithin) << gone->count() << " ms";
+  ASSERT_NO_FATAL_FAILURE(ExpectACleanShellLine());
 }
+
+// At 1000 bytes a second the first picture takes some 15 s: a key in the middle of it stops what
+// the user sees within about a round trip all the same.
+TEST_P(ProgramOverASlowLink, AKeyDuringTheFirstPictureStopsIt) {
+  if (GetParam() == Login::kSsh) {
+    if (const std::string why = WhySshCannotRun(); !why.empty()) GTEST_SKIP() << why;
+  }
+  ASSERT_TRUE(StartOverTheLink(1000)) << Messages();
+  ASSERT_TRUE(Eventually([&] { return PicturePixels(*run_) > 1000; }, 40s)) << Messages();
+  const auto gone = KeyUntilThePictureIsGone();
+  ASSERT_TRUE(gone.has_value()) << "the picture stayed";
+  EXPECT_LT(*gone, kStopsWithin) << gone->count() << " ms";
+  ASSERT_NO_FATAL_FAILURE(ExpectACleanShellLine());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ProgramOverASlowLink,
+                         ::testing::Values(Login::kSsh, Login::kOwn), [](const auto& info) {
+                           return std::string(info.param == Login::kSsh ? "Ssh" : "OwnLogin");
+                         });
 
 }  // namespace
 }  // namespace narrowfont::testing

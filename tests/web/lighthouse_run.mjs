@@ -23,8 +23,14 @@ export async function lighthouseReport(url, preset, categories) {
       lighthouse, url, `--only-categories=${categories.join(',')}`, '--output=json',
       `--output-path=${output}`, '--quiet', `--chrome-flags=${chromeFlags.join(' ')}`,
       ...(preset === 'desktop' ? ['--preset=desktop'] : []),
-    ], { env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium' },
-         timeout: 240000, maxBuffer: 16 << 20 });
+    ], {
+      // Lighthouse ends its Chromium with a kill, which leaves the browser's scratch folders
+      // (org.chromium.Chromium.*) in the temporary directory: they go to `work`, removed below.
+      env: { ...process.env, CHROME_PATH: process.env.CHROMIUM ?? '/usr/bin/chromium',
+             TMPDIR: work },
+      timeout: 240000,
+      maxBuffer: 16 << 20,
+    });
     return JSON.parse(readFileSync(output, 'utf8'));
   } finally {
     rmSync(work, { recursive: true, force: true });

@@ -112,7 +112,8 @@ void TerminalFrontEnd::EnterGraphics() {
       answers_due_until_ = asked + kAnswerBound;
       first_answers_late_ = true;
     }
-    if (!early.empty() || !input_.empty()) last_input_at_ = WakeTime::clock::now();
+    // The answers are input too: the line is quiet only from the last byte they brought.
+    if (const auto read = session_.last_read_at()) last_input_at_ = *read;
     keys_.insert(keys_.end(), early.begin(), early.end());
     TerminalSession::TakeResize();
   }

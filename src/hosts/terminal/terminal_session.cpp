@@ -368,6 +368,7 @@ std::string TerminalSession::ReadWaiting() {
     if (bytes.empty()) gone_ = true;
     break;
   }
+  if (!bytes.empty()) last_read_at_ = WakeTime::clock::now();
   return bytes;
 }
 

@@ -91,6 +91,9 @@ class TerminalSession {
   // SIGSTOP): whoever ran meanwhile may have changed its settings and screen.
   void Retake();
 
+  // When the terminal last sent something, if it has since it was taken.
+  std::optional<WakeTime> last_read_at() const { return last_read_at_; }
+
   TerminalSize Size() const;
   // The terminal went away: a read or write failed for good, or it hung up.
   bool gone() const { return gone_; }
@@ -135,6 +138,7 @@ class TerminalSession {
   std::uint64_t written_ = 0;            // to the terminal since it was taken
   std::deque<std::uint64_t> questions_;  // where the questions in the queue end, not yet out
   bool main_shown_ = false;
+  std::optional<WakeTime> last_read_at_;
   std::optional<EndSignals> end_signals_;
   struct sigaction previous_resize_ {};
   struct sigaction previous_stop_ {};
