@@ -1,13 +1,18 @@
 #include "terminal/terminal_in_x.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "e2e/headless_frame.h"
 #include "e2e/program_in_x_server.h"
@@ -47,6 +52,30 @@ bool Black(std::uint32_t rgb) {
 }
 
 std::string Where(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// The processes whose HOME is `home`: the terminal and whatever it started. A terminal may leave
+// a process of its own behind when it ends (konsole did, under load), which is not our child and
+// so neither stopped nor reaped with it.
+std::vector<pid_t> ProcessesAtHome(const std::filesystem::path& home) {
+  const std::string entry = "HOME=" + home.native();
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string name = process.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream environ(process.path() / "environ", std::ios::binary);
+    const std::string variables{std::istreambuf_iterator<char>(environ), {}};
+    for (std::size_t at = 0; at < variables.size();) {
+      const std::size_t end = std::min(variables.find('\0', at), variables.size());
+      if (variables.compare(at, end - at, entry) == 0) {
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -151,6 +180,8 @@ TerminalInX::TerminalInX(const std::string& name, const std::string& screen) {
 
 TerminalInX::~TerminalInX() {
   terminal_.reset();
+  for (const pid_t left : ProcessesAtHome(scratch_)) kill(left, SIGKILL);
+  Eventually([&] { return ProcessesAtHome(scratch_).empty(); }, 5s);
   x_.reset();
   server_.reset();
   if (!::testing::Test::HasFailure()) std::filesystem::remove_all(scratch_);
