@@ -44,14 +44,24 @@ run: build
 WEB_TEST_PAGES ?= OFF
 
 # The page offers the font files for download, so they are built first; a shared link to it shows
-# a frame of the demonstration, which the desktop program takes.
+# a frame of the demonstration, which the desktop program takes. In a git checkout the page's foot
+# offers the committed source too, as git archive writes it (written only when it changes, so
+# that the site is not rebuilt for nothing).
 web: node_modules/.package-lock.json fonts
 	@scripts/install-deps.sh web
 	@rm -f $(BUILD_DIR)/web-preview.png
 	@$(BUILD_DIR)/narrowfont --screenshot $(BUILD_DIR)/web-preview.png
+	@rm -f $(BUILD_DIR)/source.tar.gz.new
+	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git archive --format=tar --prefix=narrowfont/ HEAD | gzip -9n >$(BUILD_DIR)/source.tar.gz.new && \
+	  { cmp -s $(BUILD_DIR)/source.tar.gz.new $(BUILD_DIR)/narrowfont-source.tar.gz || \
+	    mv $(BUILD_DIR)/source.tar.gz.new $(BUILD_DIR)/narrowfont-source.tar.gz; }; \
+	else rm -f $(BUILD_DIR)/narrowfont-source.tar.gz; fi
+	@rm -f $(BUILD_DIR)/source.tar.gz.new
 	@cmake --preset web -DNARROWFONT_WEB_TEST_PAGES=$(WEB_TEST_PAGES) \
 	  -DNARROWFONT_FONT_LIST=$(abspath $(BUILD_DIR))/font-files.txt \
-	  -DNARROWFONT_PREVIEW=$(abspath $(BUILD_DIR))/web-preview.png $(CMAKE_FLAGS) >/dev/null
+	  -DNARROWFONT_PREVIEW=$(abspath $(BUILD_DIR))/web-preview.png \
+	  -DNARROWFONT_SOURCE_ARCHIVE=$(abspath $(BUILD_DIR))/narrowfont-source.tar.gz $(CMAKE_FLAGS) >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
 # The site as it is meant to be served, each file compressed (.br or .gz, made beside it) for a

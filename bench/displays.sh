@@ -90,7 +90,8 @@ x_display() {
         "${pin[@]}" xclock -update 1 -geometry 1280x960 >>"$out.reference" 2>>"$work/probe.log" ||
         true
     fi
-    "${probe_pin[@]}" "$bench/window_probe" clock "$lag_seconds" "${clock_cells[@]}" -- \
+    SERVER_PID=$xvfb_server_pid "${probe_pin[@]}" "$bench/window_probe" clock "$lag_seconds" \
+      "${clock_cells[@]}" -- \
       "${pin[@]}" "$program" --scale 2 >>"$out.lag" 2>>"$work/probe.log" || true
     if [[ $placement == all ]]; then
       "$bench/window_probe" startup "${program_frame[@]}" -- /usr/bin/time -v -o "$work/rss" \
@@ -225,13 +226,16 @@ for display in x24 x16 weston; do
     t=$(value "$display.$placement.idle" threads)
     m=$(value "$display.$placement.lag" lag_median_ms)
     x=$(value "$display.$placement.lag" lag_max_ms)
+    # How long the program and the X server, each counted, were runnable but waiting for a core
+    # during the largest: near the delay or more, the machine's other work held the second up.
+    w=$(value "$display.$placement.lag" waited_at_max_ms)
     limit=$(awk -v b="$b" 'BEGIN { if (b != "") print 3 * b }')
     cores=$placement
     [[ $placement == two ]] && cores=2
     row "$label, $cores cores" "$(percent "$a")" "$reference $(percent "$b")" \
       "$(awk -v a="$a" -v b="$b" 'BEGIN { if (a != "" && b > 0) printf "%.2fx", a / b; else print "-" }')" \
       "$(verdict "$a" "$limit")" "${t:--}$( [[ ${t:-} == 1 ]] && echo " ok" || echo " MISSED")" \
-      "$(ms "$m") ($(verdict "$m" 0.3)), largest $(ms "$x") ($(verdict "$x" 2))" \
+      "$(ms "$m") ($(verdict "$m" 0.3)), largest $(ms "$x") ($(verdict "$x" 2))${w:+ (program and server runnable but waiting for a core meanwhile: $(ms "$w") together)}" \
       "$(if [[ $placement == all && -s $work/$display.all.rss ]]; then
         r=$(cat "$work/$display.all.rss")
         echo "$((r / 1024)) MiB ($(verdict "$r" "$(awk -v v="${reference_rss:-}" 'BEGIN { if (v != "") print 1.2 * v }')"))"

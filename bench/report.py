@@ -243,7 +243,12 @@ def window_rows(work):
     rows = [["Present one changed frame", duration(w("BM_PresentChangedFrame")),
              "bare SDL2 present: " + duration(w("BM_PresentReadyFrame")),
              ratio(w("BM_PresentChangedFrame"), w("BM_PresentReadyFrame")), "-",
-             f"(conversion alone {duration(w('BM_ConvertFrame'))})"]]
+             f"(conversion alone {duration(w('BM_ConvertFrame'))})"],
+            ["Present one changed digit on the GPU path",
+             duration(w("BM_PresentChangedFrameOnTheGpu/0")),
+             "bare SDL2 present: " + duration(w("BM_PresentReadyFrame")),
+             ratio(w("BM_PresentChangedFrameOnTheGpu/0"), w("BM_PresentReadyFrame")), "-",
+             f"(the whole frame sent and scaled {duration(w('BM_PresentChangedFrameOnTheGpu/1'))})"]]
 
     counted = {key: field_text(key, work / "presents")
                for key in ("seconds", "presents", "exposes", "passes_per_s")}

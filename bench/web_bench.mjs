@@ -10,7 +10,8 @@
 //   WebAssembly module and puts a 640x350 frame from its memory on a canvas, and beside the same
 //   page built with a program that only shows a black screen (BLACK_SCREEN_DIR);
 // - the longest task on the page's main thread until its sample is drawn, with the CPU 4 times
-//   slower (as Lighthouse's phone), against 50 ms;
+//   slower (as Lighthouse's phone), against 50 ms (the browser reports only tasks of 50 ms or
+//   more: none is "none");
 // - Lighthouse's performance score on its mobile profile and on the desktop, against 100;
 // - CPU share of the browser while the clock runs, against the bare page redrawing its canvas
 //   once a second in the same run (goal: 1.2 times), beside the desktop window's (measured by
@@ -164,8 +165,8 @@ async function cpuShare(path, settle, seconds) {
 
 try {
   // Page weight: what reaches the browser before the first frame, uncompressed and as sent, and
-  // all files (the font files offered for download, in fonts/, are not the page's; nor are the
-  // compressed copies).
+  // all files (the font files offered for download, in fonts/, are not the page's, nor is the
+  // source archive; nor are the compressed copies).
   const size = (file) => statSync(join(webDir, file)).size;
   const all = readdirSync(webDir).filter((file) => statSync(join(webDir, file)).isFile())
     .filter((file) => file !== 'narrowfont.html' && !/\.(gz|br)$/.test(file))
@@ -206,7 +207,9 @@ try {
   const longestRuns = [];
   for (let i = 0; i < 3; ++i) longestRuns.push(await longestTaskMs());
   const longest = median(longestRuns);
-  row('Web page: longest main-thread task, CPU 4x slower', ms(longest), '-',
+  row('Web page: longest main-thread task, CPU 4x slower',
+      longest > 0 ? ms(longest) : 'none of 50 ms or more',
+      `longest of each run: ${longestRuns.map((t) => (t > 0 ? ms(t) : 'none')).join(', ')}`,
       ratio(longest, 50), '<= 50 ms', verdict(longest <= 50));
 
   for (const preset of ['mobile', 'desktop']) {

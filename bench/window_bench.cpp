@@ -12,6 +12,7 @@
 
 #include "bench_setup.h"
 #include "demo/demonstration.h"
+#include "hosts/window/texture_picture.h"
 #include "hosts/window/window_front_end.h"
 #include "platform/front_end.h"
 #include "platform/screen/screen.h"
@@ -132,6 +133,38 @@ void BM_PresentReadyFrame(benchmark::State& state) {
   SDL_DestroyRenderer(renderer);
 }
 BENCHMARK(BM_PresentReadyFrame)->Unit(benchmark::kMicrosecond);
+
+// The window drawn by the GPU (SDL's renderer: Mesa's software rasteriser under Xvfb), which a
+// display with neither CPU path gets: a digit cell changed, or (range 1) the whole frame sent and
+// scaled again as on a resize, each presented and on the screen. Read beside the bare SDL2
+// present above, which uploads the whole frame and draws it once.
+void BM_PresentChangedFrameOnTheGpu(benchmark::State& state) {
+  bench::HeadlessRun run;
+  BuildDemonstrationScreen();
+  BenchWindow window;
+  if (window.get() == nullptr) {
+    state.SkipWithError(("no window: " + std::string(SDL_GetError())).c_str());
+    return;
+  }
+  std::string notices;
+  try {
+    TexturePicture picture(window.get(), SDL_GetCurrentVideoDriver(), false,
+                           [&notices](const std::string& line) { notices += line + "\n"; });
+    BenchWindow::Pump();
+    picture.Paint(EgaScreen, kWholeFrame, true);
+    const bool whole = state.range(0) == 1;
+    for (auto _ : state) {
+      ChangeDigitCell();
+      picture.Paint(EgaScreen, whole ? kWholeFrame : kDigitCell, whole);
+      WaitUntilShown(window.get());
+    }
+  } catch (const NoDisplay& error) {
+    state.SkipWithError((std::string("no renderer: ") + error.what()).c_str());
+    return;
+  }
+  if (!notices.empty()) state.SetLabel(notices);
+}
+BENCHMARK(BM_PresentChangedFrameOnTheGpu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The conversion alone, indexed colours to ARGB, for telling where a present's time goes.
 void BM_ConvertFrame(benchmark::State& state) {

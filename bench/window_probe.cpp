@@ -10,6 +10,10 @@
 //     (XShmGetImage) where the server has it, a round trip of some tens of microseconds, from
 //     shortly before each boundary until the change. Prints the median and largest lag in ms,
 //     and the share of one core that COMMAND used meanwhile (all its threads; 1 is a whole core).
+//     With SERVER_PID in the environment, also how long COMMAND and that process (the X server)
+//     waited for a core, runnable but not running, from just before the boundary to the change: at
+//     the largest lag and the median of that wait, which tells a late second the machine's other
+//     work held up from one the program itself was slow to show.
 //   window_probe idle SECONDS SERVER_PID -- COMMAND...
 //     Starts COMMAND, waits for its window and a moment more, then only watches the clock for
 //     SECONDS seconds, reading nothing from the window (that would load the X server): prints the
@@ -276,6 +280,21 @@ std::optional<std::chrono::nanoseconds> ProcessCpuTime(pid_t pid) {
   return std::chrono::nanoseconds(total);
 }
 
+// How long all threads of process `pid` have waited for a core so far, runnable but not running
+// (the scheduler's run delay, the second figure of schedstat).
+std::chrono::nanoseconds ProcessRunDelay(pid_t pid) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  long long total = 0;
+  for (const auto& task : tasks) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    long long on_cpu = 0;
+    long long waiting = 0;
+    if (schedstat >> on_cpu >> waiting) total += waiting;
+  }
+  return std::chrono::nanoseconds(total);
+}
+
 // How many threads process `pid` runs now.
 int ThreadCount(pid_t pid) {
   std::error_code error;
@@ -355,7 +374,18 @@ int Clock(int argc, char** argv) {
   Watch watch(display, CommandAfterDashes(argc, argv, 7));
   watch.Settle();
 
-  std::vector<double> lags;
+  const char* server_text = std::getenv("SERVER_PID");
+  const pid_t server = server_text != nullptr ? static_cast<pid_t>(std::atol(server_text)) : 0;
+  const auto waited = [&] {
+    return ProcessRunDelay(watch.child().pid()) +
+           (server > 0 ? ProcessRunDelay(server) : std::chrono::nanoseconds(0));
+  };
+  struct Second {
+    double lag_ms;
+    double waited_ms;
+    bool operator<(const Second& other) const { return lag_ms < other.lag_ms; }
+  };
+  std::vector<Second> lags;
   int other_changes = 0;
   SharedGrab shared(display.display(), watch.window(), watch.Cover(x0, y0, x1, y1));
   // The box as bytes: through shared memory where the server offers it, else by XGetImage.
@@ -381,6 +411,7 @@ int Clock(int argc, char** argv) {
   // the window back without pause would keep the X server busy, and on few cores that load would
   // slow the very presents being measured.
   bool seen_this_second = false;
+  auto waited_from = waited();
   while (Steady::now() < watch_until) {
     const double since_boundary = WallNow() - std::floor(WallNow());
     if (seen_this_second && since_boundary < kWatchFrom) {
@@ -389,13 +420,17 @@ int Clock(int argc, char** argv) {
       have_last = grab(last);
       continue;
     }
+    // The wait is counted from the last look before the boundary, a round trip ahead of it:
+    // read after it, the scheduler's files would keep the probe from looking just when the
+    // change is due.
+    if (since_boundary >= kWatchFrom) waited_from = waited();
     std::vector<char> now;
     if (!grab(now)) Fail("the window went away");
     if (have_last && now != last) {
       const double wall = WallNow();
       const double since = wall - std::floor(wall);
       if (since < 0.5) {
-        lags.push_back(since * 1e3);
+        lags.push_back({since * 1e3, Milliseconds(waited() - waited_from)});
         seen_this_second = true;
       } else {
         ++other_changes;
@@ -411,11 +446,14 @@ int Clock(int argc, char** argv) {
   AwaitEnd(watch.child(), kEndTimeout);
   if (lags.empty()) Fail("the picture never changed");
   std::sort(lags.begin(), lags.end());
+  std::vector<double> waits;
+  for (const Second& second : lags) waits.push_back(second.waited_ms);
+  std::sort(waits.begin(), waits.end());
   std::printf(
       "lag_median_ms %.3f lag_max_ms %.3f seconds_seen %zu other_changes %d cpu_share %.4f "
-      "shared_memory %d\n",
-      lags[lags.size() / 2], lags.back(), lags.size(), other_changes, cpu_share,
-      shared.usable() ? 1 : 0);
+      "shared_memory %d waited_at_max_ms %.3f waited_median_ms %.3f\n",
+      lags[lags.size() / 2].lag_ms, lags.back().lag_ms, lags.size(), other_changes, cpu_share,
+      shared.usable() ? 1 : 0, lags.back().waited_ms, waits[waits.size() / 2]);
   return 0;
 }
 

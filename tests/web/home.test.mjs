@@ -34,6 +34,21 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// The names in a tar archive (ustar headers, as git archive writes them).
+function tarNames(tar) {
+  const names = [];
+  for (let at = 0; at + 512 <= tar.length; ) {
+    const field = (from, length) => tar.subarray(at + from, at + from + length).toString('latin1')
+      .replace(/\0.*$/s, '');
+    const name = field(0, 100);
+    if (name === '') break;
+    const prefix = field(345, 155);
+    names.push(prefix ? `${prefix}/${name}` : name);
+    at += 512 + Math.ceil(parseInt(field(124, 12), 8) / 512) * 512;
+  }
+  return names;
+}
+
 const sampleDrawn = (page, before = 0) => page.waitForFunction(
   (n) => Number(document.documentElement.dataset.samples ?? 0) > n, { timeout: 10000 }, before);
 
@@ -52,6 +67,8 @@ describe('the home of the font', { skip }, () => {
       icon: document.querySelector('link[rel="icon"]')?.href ?? '',
       install: document.getElementById('get-font').textContent.replace(/\s+/g, ' '),
       licence: document.querySelector('footer a[href="LICENSE.txt"]')?.textContent ?? '',
+      source: document.querySelector('footer a[href="narrowfont-source.tar.gz"]')?.textContent ??
+              null,
     }));
     assert.deepEqual(home.headings, ['narrowfont']);
     assert.ok(home.nameFirst, 'the heading stands above the demonstration');
@@ -64,6 +81,20 @@ describe('the home of the font', { skip }, () => {
       assert.ok(home.install.includes(line), `the install lines name ${line}`);
     }
     assert.equal(home.licence, 'LICENSE');
+    // Built in a git checkout, the site offers the committed source beside the page.
+    const archive = join(webDir, 'narrowfont-source.tar.gz');
+    if (existsSync(archive)) {
+      assert.equal(home.source, 'narrowfont-source.tar.gz');
+      const names = tarNames(gunzipSync(readFileSync(archive)));
+      for (const name of ['narrowfont/README.md', 'narrowfont/LICENSE', 'narrowfont/Makefile',
+                          'narrowfont/src/hosts/web/page/index.html']) {
+        assert.ok(names.includes(name), `the source archive holds ${name}`);
+      }
+      assert.equal(await page.evaluate(async (f) => (await fetch(f)).status,
+                                       'narrowfont-source.tar.gz'), 200);
+    } else {
+      assert.equal(home.source, null);
+    }
     // The files the page's head and foot link are there, as they are in the source.
     for (const [file, served] of [['LICENSE.txt', '../../LICENSE'], ['preview.png', null],
                                   ['fonts/69-narrowfont-bitmap.conf',
@@ -76,6 +107,41 @@ describe('the home of the font', { skip }, () => {
       }
     }
     assert.deepEqual(page.problems, []);
+    await page.close();
+  });
+
+  // What a visitor without JavaScript sees, and what any visitor would see where the browser
+  // painted the page before its script ran: every section, and no canvas at the browser's own
+  // 640x350, wider than a phone and stretching the picture's box.
+  test('without JavaScript shows every section, and no canvas of the wrong size', async (t) => {
+    const page = await site.browser.newPage();
+    try {
+      await page.setJavaScriptEnabled(false);
+    } catch {
+      t.skip('this engine cannot turn JavaScript off for a page');
+      await page.close();
+      return;
+    }
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true,
+                             hasTouch: true });
+    await page.goto(site.server.url);
+    const seen = await page.evaluate(() => {
+      const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+      const box = document.getElementById('screen-box').getBoundingClientRect();
+      const canvas = document.getElementById('screen');
+      return {
+        sections: ['intro', 'try-font', 'get-font'].filter(shown),
+        footer: document.querySelector('footer').getClientRects().length > 0,
+        noscript: document.querySelector('noscript').textContent,
+        box: [box.width, box.height],
+        canvasShown: getComputedStyle(canvas).visibility !== 'hidden',
+      };
+    });
+    assert.deepEqual(seen.sections, ['intro', 'try-font', 'get-font']);
+    assert.ok(seen.footer);
+    assert.match(seen.noscript, /needs JavaScript/);
+    assert.ok(Math.abs(seen.box[1] - seen.box[0] * 3 / 4) < 1, `the box is ${seen.box}`);
+    assert.equal(seen.canvasShown, false);
     await page.close();
   });
 
@@ -102,14 +168,20 @@ describe('the home of the font', { skip }, () => {
 
 // Every 5 ms from the start of the document, where the page's parts are: they must never move.
 const trackPositions = () => {
-  const parts = ['intro', 'screen-box', 'screen', 'caption', 'more'];
+  const parts = ['intro', 'screen-box', 'screen', 'caption', 'more', 'try-font', 'get-font'];
   const seen = {};
   window.narrowfontPositions = { moves: [], shifts: 0, frameBeforeRest: null };
   const record = window.narrowfontPositions;
   const look = () => {
     for (const id of parts) {
       const element = document.getElementById(id);
-      if (!element) continue;
+      // A part not yet shown has no place to move from, nor has the canvas before the page has
+      // sized it (the browser may lay out the part above the script before the script runs;
+      // the layout shifts below tell whether anything was painted there).
+      if (!element || element.getClientRects().length === 0 ||
+          (id === 'screen' && !element.style.width)) {
+        continue;
+      }
       const { left, top } = element.getBoundingClientRect();
       const at = [left, top + scrollY];
       // Less than a CSS pixel is no move: the canvas, centred in its box, goes half a device

@@ -63,7 +63,8 @@ export async function openSite(folder, shared = null) {
 // are laid out once its first frame is on the screen).
 export async function waitForState(page, state, timeout = 10000) {
   await page.waitForFunction((s) => document.documentElement.dataset.state === s &&
-                                    !document.documentElement.classList.contains('starting'),
+                                    !document.documentElement.classList.contains('starting') &&
+                                    !document.documentElement.classList.contains('later'),
                              { timeout }, state);
 }
 

@@ -5,7 +5,6 @@
 // invisible offscreen driver asked for by name, so no display is needed.
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,23 +15,20 @@
 
 #include "hosts/window/window_front_end.h"
 #include "platform/screen/screen.h"
+#include "window/real_sdl.h"
 
 namespace {
 
 bool refuse_frame_texture = false;
 bool refuse_lock = false;
 
-template <typename Function>
-Function Real(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 extern "C" SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w,
                                           int h) {
   static const auto real =
-      Real<SDL_Texture* (*)(SDL_Renderer*, Uint32, int, int, int)>("SDL_CreateTexture");
+      narrowfont::RealSdl<SDL_Texture* (*)(SDL_Renderer*, Uint32, int, int, int)>(
+          "SDL_CreateTexture");
   if (refuse_frame_texture && access == SDL_TEXTUREACCESS_STREAMING) {
     SDL_SetError("the device is still lost");
     return nullptr;
@@ -43,7 +39,7 @@ extern "C" SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format,
 extern "C" int SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels,
                                int* pitch) {
   static const auto real =
-      Real<int (*)(SDL_Texture*, const SDL_Rect*, void**, int*)>("SDL_LockTexture");
+      narrowfont::RealSdl<int (*)(SDL_Texture*, const SDL_Rect*, void**, int*)>("SDL_LockTexture");
   if (refuse_lock) return SDL_SetError("the texture is busy");
   return real(texture, rect, pixels, pitch);
 }

@@ -6,13 +6,14 @@
 // page holding the module and the compressor as well, which runs opened from the disk and so
 // links no file of the site.
 //   node assemble_page.mjs --page DIR --program DIR --site DIR [--fonts LIST] [--preview PNG]
-//                          [--source-url URL]
+//                          [--source-url URL] [--source-archive TAR.GZ]
 //   --page        the page's sources (index.html and its scripts)
 //   --program     where narrowfont.js and narrowfont.wasm were linked
 //   --site        the site to write
 //   --fonts       the font files to offer, one "path<TAB>where it is used" a line
 //   --preview     the picture a shared link shows (a frame of the demonstration)
 //   --source-url  where the source is published, linked from the page's foot
+//   --source-archive  the source as a .tar.gz, offered from the page's foot beside the page
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync,
          writeFileSync } from 'node:fs';
@@ -23,12 +24,13 @@ import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import * as esbuild from 'esbuild';
 
 const { values: options } = parseArgs({
-  options: Object.fromEntries(['page', 'program', 'site', 'fonts', 'preview', 'source-url']
+  options: Object.fromEntries(['page', 'program', 'site', 'fonts', 'preview', 'source-url',
+                               'source-archive']
     .map((name) => [name, { type: 'string', default: '' }])),
 });
 if (!options.page || !options.program || !options.site) {
   console.error('usage: node assemble_page.mjs --page DIR --program DIR --site DIR ' +
-                '[--fonts LIST] [--preview PNG] [--source-url URL]');
+                '[--fonts LIST] [--preview PNG] [--source-url URL] [--source-archive TAR.GZ]');
   process.exit(2);
 }
 const pageDir = resolve(options.page);
@@ -132,11 +134,27 @@ function fontList() {
          `download>${optIn}</a>, which lets GTK and Pango draw from the OTB's bitmaps (below).</p>`;
 }
 
-const sourceLine = options['source-url']
-  ? `Its source: <a href="${escapeHtml(options['source-url'])}">` +
-    `${escapeHtml(options['source-url'])}</a>.`
-  : 'Its source, with the README that tells how everything here is made, is the narrowfont ' +
-    'repository.';
+// The foot's word on the source: where it is published, and the tree the site was built from
+// as a file beside the page (which the one file, having nothing beside it, does not link).
+const sourceArchive = 'narrowfont-source.tar.gz';
+function sourceLine({ besideThePage }) {
+  const url = options['source-url'];
+  const archive = besideThePage && options['source-archive'] &&
+                  existsSync(options['source-archive']);
+  const parts = [];
+  if (url) parts.push(`<a href="${escapeHtml(url)}">${escapeHtml(url)}</a>`);
+  if (archive) {
+    const kilobytes = Math.ceil(statSync(options['source-archive']).size / 1024);
+    parts.push(`<a href="${sourceArchive}" download>${sourceArchive}</a> (${kilobytes} KB), ` +
+               'the committed tree this page was built from');
+  }
+  if (parts.length === 0) {
+    return 'Its source, with the README that tells how everything here is made, is the ' +
+           'narrowfont repository.';
+  }
+  return `Its source, with the README that tells how everything here is made: ` +
+         `${parts.join('; ')}.`;
+}
 
 // The files a server sends compressed, as .gz and .br beside each: every text file and the
 // program's module; the font files' own formats are compressed already, or small.
@@ -176,12 +194,16 @@ const previewTags = hasPreview
     'glyphs, samples at three pitches and a clock on a cyan disc">'
   : '';
 copyFileSync(join(projectDir, 'LICENSE'), join(siteDir, 'LICENSE.txt'));
+rmSync(join(siteDir, sourceArchive), { force: true });
+if (options['source-archive'] && existsSync(options['source-archive'])) {
+  copyFileSync(options['source-archive'], join(siteDir, sourceArchive));
+}
 writeFileSync(join(siteDir, 'index.html'), fill(page, {
   entry: inlineScript(await bundle('main.js')),
   fonts: fontList(),
   preview: previewTags,
   licence: ' (<a href="LICENSE.txt">LICENSE</a>)',
-  source: sourceLine,
+  source: sourceLine({ besideThePage: true }),
 }));
 copyFileSync(join(builtDir, 'narrowfont.wasm'), join(siteDir, 'narrowfont.wasm'));
 writeFileSync(join(siteDir, 'pako_deflate.min.js'),
@@ -206,7 +228,7 @@ writeFileSync(join(siteDir, 'narrowfont.html'), fill(page, {
          'builds all of them from the source.</p>',
   preview: '',
   licence: '',
-  source: sourceLine,
+  source: sourceLine({ besideThePage: false }),
 }));
 
 compressBeside(siteDir);

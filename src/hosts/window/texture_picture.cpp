@@ -63,6 +63,25 @@ void TexturePicture::FitScaledTexture(Size size) {
   SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
 }
 
+namespace {
+
+// The black around the picture box, as up to four bands that do not overlap it.
+int MarginBands(Size drawable, Box box, SDL_Rect (&bands)[4]) {
+  const int below = box.y + box.height;
+  const int right = box.x + box.width;
+  const SDL_Rect all[4] = {{0, 0, drawable.width, box.y},
+                           {0, below, drawable.width, drawable.height - below},
+                           {0, box.y, box.x, box.height},
+                           {right, box.y, drawable.width - right, box.height}};
+  int count = 0;
+  for (const SDL_Rect& band : all) {
+    if (band.w > 0 && band.h > 0) bands[count++] = band;
+  }
+  return count;
+}
+
+}  // namespace
+
 bool TexturePicture::Paint(const Screen& screen, Box changed, bool whole) {
   if (frame_ == nullptr && !MakeFrameTexture()) {
     no_frame_texture_.Tell(
@@ -71,9 +90,11 @@ bool TexturePicture::Paint(const Screen& screen, Box changed, bool whole) {
     return false;
   }
   no_frame_texture_.Passed();
+  // The frame texture keeps its pixels through a resize or an uncovering, so only the changed
+  // band goes up; a texture made anew (first, or after the device was lost) is sent whole.
+  if (!frame_whole_) changed = {0, 0, kScreenWidth, kScreenHeight};
   // A render target's pixels may be lost along with the window's (SDL_RENDER_TARGETS_RESET):
-  // a whole paint makes all of it again.
-  if (whole || !frame_whole_) changed = {0, 0, kScreenWidth, kScreenHeight};
+  // a whole paint scales all of it again.
   if (whole) scaled_whole_ = false;
   if (!changed.Empty()) {
     const SDL_Rect part{changed.x, changed.y, changed.width, changed.height};
@@ -109,8 +130,14 @@ bool TexturePicture::Paint(const Screen& screen, Box changed, bool whole) {
     SDL_SetRenderTarget(renderer_, nullptr);
     scaled_whole_ = true;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
+  // The window's buffer holds nothing from the last present, so all of it is drawn, each pixel
+  // once: the black margins, then the picture beside them.
+  SDL_Rect margins[4];
+  const int margin_count = MarginBands(drawable, box, margins);
+  if (margin_count > 0) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderFillRects(renderer_, margins, margin_count);
+  }
   const SDL_Rect target{box.x, box.y, box.width, box.height};
   SDL_RenderCopy(renderer_, !exact && scaled_ != nullptr ? scaled_ : frame_, nullptr, &target);
   SDL_RenderPresent(renderer_);

@@ -10,7 +10,9 @@ namespace narrowfont {
 // The window's picture drawn by the GPU, where SDL's surface would be a texture sent whole all
 // the same: the changed box goes into a 640x350 streaming texture, is scaled up by whole factors
 // with nearest sampling into a render target, and that is shrunk into the 4:3 box with linear
-// sampling. Presenting never waits for the display's vertical retrace.
+// sampling. Only the changed box is sent and scaled again; the window, whose buffer keeps
+// nothing from one present to the next, is drawn in one pass, each pixel once. Presenting never
+// waits for the display's vertical retrace.
 class TexturePicture : public WindowPicture {
  public:
   // Throws NoDisplay when the window gets no renderer or frame texture.

@@ -2,13 +2,14 @@
 // before the rest of the page is read: the program's module is asked for at once (a failure is
 // told when a run asks for it) and the first run begins. The sections below the demonstration
 // are laid out once its first frame is on the screen, so that laying them out never keeps that
-// frame waiting; the type tester, set up once the rest of the page is there, draws its first
-// sample after that.
+// frame waiting, in two steps, each a task of its own that a slow phone gets through quickly: the
+// type tester with its first sample, then the downloads, the install lines and the foot.
 import { runPage } from './page.js';
 import { loadProgramModule } from './program_module.js';
 import { createTryFont } from './try_font.js';
 
-document.documentElement.classList.add('starting');
+const root = document.documentElement;
+root.classList.add('starting', 'later');
 loadProgramModule().catch(() => {});
 
 let tryFont = null;
@@ -19,13 +20,15 @@ function handOverProgram() {
   if (tryFont && latestProgram && restLaidOut) tryFont.ready(latestProgram);
 }
 
-// After the frame in which the picture first shows has been painted.
+// After the frame in which the picture first shows has been painted, and again after the next.
+const afterNextPaint = (then) => requestAnimationFrame(() => setTimeout(then, 0));
 function layOutTheRest() {
-  requestAnimationFrame(() => setTimeout(() => {
-    document.documentElement.classList.remove('starting');
+  afterNextPaint(() => {
+    root.classList.remove('starting');
     restLaidOut = true;
     handOverProgram();
-  }, 0));
+    afterNextPaint(() => root.classList.remove('later'));
+  });
 }
 
 runPage({

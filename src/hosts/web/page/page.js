@@ -24,8 +24,14 @@ export function runPage({ onProgramReady, onFirstShown }) {
   const fullscreenButton = document.getElementById('fullscreen');
   const state = document.documentElement.dataset;
   // The EGA monitor's 4:3, in steps that keep the font's 4-pixel cells alike; a whole frame in
-  // bands short enough that the page keeps answering on a slow phone.
-  const view = attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4, bandPixels: 60000 });
+  // bands short enough that the page keeps answering on a slow phone. Attached in a task after
+  // the one that starts the program (measuring the box lays out the page read so far), or when
+  // the program first shows something, whichever comes first.
+  let scaled = null;
+  const view = () => {
+    scaled ??= attach(canvas, width, height, { aspect: 4 / 3, cellWidth: 4, bandPixels: 60000 });
+    return scaled;
+  };
   const black = new Uint8ClampedArray(new Uint32Array(width * height).fill(0xff000000).buffer);
   const keys = [];
   let errorLines = [];
@@ -213,7 +219,8 @@ export function runPage({ onProgramReady, onFirstShown }) {
   const page = {
     enterGraphics(paletteRgb) {
       palette = paletteRgb;
-      view.show(black);
+      // A canvas that has shown nothing yet is black already.
+      if (framesPresented > 0) view().show(black);
       takingKeys = true;
       saveButton.disabled = false;
       say('Tap the screen or press any key to end the demonstration.');
@@ -223,14 +230,14 @@ export function runPage({ onProgramReady, onFirstShown }) {
       takingKeys = false;
       keys.length = 0;
       saveButton.disabled = true;
-      view.show(black);
+      view().show(black);
     },
     // `changed`: the pixels that differ from the frame presented before, [x0, x1, y0, y1].
     present(memory, rgba, frameAttributes, changed) {
       heap = memory;
       attributes = frameAttributes;
       const frame = ++framesPresented;
-      view.show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed, () => {
+      view().show(new Uint8ClampedArray(memory.buffer, rgba, width * height * 4), changed, () => {
         // On the canvas now: what the tests and the benchmark wait for.
         if (framesShown++ === 0) {
           performance.mark('narrowfont-first-frame');
@@ -271,7 +278,7 @@ export function runPage({ onProgramReady, onFirstShown }) {
       say('The demonstration has ended.', `(exit status ${status})`);
       state.status = status;
       // Once the text screen it ends on is on the canvas.
-      view.whenPainted(() => { state.state = 'ended'; });
+      view().whenPainted(() => { state.state = 'ended'; });
     },
     stopped(reason) {
       ended();
@@ -283,4 +290,5 @@ export function runPage({ onProgramReady, onFirstShown }) {
   };
 
   start();
+  setTimeout(view, 0);
 }

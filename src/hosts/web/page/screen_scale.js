@@ -18,9 +18,11 @@
 //   view.show(rgba, [x0, x1, y0, y1])  // the same where only those pixels can have changed
 //   view.show(rgba, changed, painted)  // painted() once it is on the canvas
 //   view.whenPainted(then)  // then() once what was shown is on the canvas
-// With `bandPixels`, a large repaint is done in bands of about that many device pixels, each in
-// a task of its own, so that none keeps the page from answering for long; `painted` is called
-// once the last band is done (at once where no band was needed).
+// With `bandPixels`, a repaint larger than that many device pixels is done in bands of about
+// that many, in tasks of their own after the caller's (a program that has just drawn its frame
+// may have taken a while), each task painting bands for up to `taskMs` milliseconds, so that
+// none keeps the page from answering for long and a fast device paints a whole frame in one
+// task; `painted` is called once the last band is done (at once where no band was needed).
 //   view.detach()           // stops following the box, before a picture of another size or
 //                           // shape is attached to the same canvas
 // For each of `size` device pixels over `source` picture pixels: the first picture pixel it
@@ -70,7 +72,8 @@ function fitted(boxWidth, boxHeight, width, aspect, cellWidth) {
 }
 
 export function attach(canvas, width, height,
-                       { aspect = width / height, cellWidth = 1, bandPixels = 0 } = {}) {
+                       { aspect = width / height, cellWidth = 1, bandPixels = 0,
+                         taskMs = 10 } = {}) {
   const box = canvas.parentElement;
   const context = canvas.getContext('2d', { alpha: false });
   // Opaque black, as a canvas without alpha starts.
@@ -87,28 +90,34 @@ export function attach(canvas, width, height,
     waiting = [];
     for (const then of done) then();
   }
-  function paintBand() {
-    if (!pending) return;
-    const [x0, x1, y0, y1] = pending;
-    const end = Math.min(y1, y0 + Math.max(1, Math.ceil(bandPixels / (x1 - x0))));
-    paint(x0, x1, y0, end);
-    if (end < y1) {
+  function paintBands() {
+    const start = performance.now();
+    while (pending) {
+      const [x0, x1, y0, y1] = pending;
+      const end = Math.min(y1, y0 + Math.max(1, Math.ceil(bandPixels / (x1 - x0))));
+      paint(x0, x1, y0, end);
+      if (end === y1) {
+        pending = null;
+        painted();
+        return;
+      }
       pending = [x0, x1, end, y1];
-      nextTask.port2.postMessage(null);
-      return;
+      if (performance.now() - start >= taskMs) {
+        nextTask.port2.postMessage(null);
+        return;
+      }
     }
-    pending = null;
-    painted();
   }
-  nextTask.port1.onmessage = paintBand;
+  nextTask.port1.onmessage = paintBands;
 
   // Device pixels [x0, x1) x [y0, y1) of the canvas, from the picture. Each picture row is
-  // mixed across the device columns once (most device pixels lie inside one block and take its
-  // colour whole; those on a block edge take each colour by its share), then each device row
-  // is its picture row's mix, or two of them mixed by their shares. A device row that shows the
-  // same picture row whole as the row above it is that row again, copied; one whose picture
-  // rows are of a single colour throughout (as most of the EGA screen's black is) is that
-  // colour.
+  // mixed across the device columns once (a line): a device column inside one block, or on the
+  // edge of two blocks of one colour, takes that colour whole; only one on the edge of two
+  // colours is mixed, its three channels kept unrounded. Each device row is then its picture
+  // row's line, or two lines mixed by their shares where they differ. Whole colours are copied
+  // as they are, four bytes at a time: most of the EGA screen is black, and most of its text is
+  // blocks of one colour, so most device pixels cost a copy, even before the browser has
+  // optimised this code (the first frame is painted by code that has never run).
   function paint(x0, x1, y0, y1) {
     if (x1 <= x0 || y1 <= y0) return;
     if (columns.smaller || rows.smaller) {
@@ -116,47 +125,56 @@ export function attach(canvas, width, height,
       return;
     }
     const across = x1 - x0;
-    const out = context.createImageData(across, y1 - y0);
+    const out = scratch(across, y1 - y0);
     const data = out.data;
     const whole = new Uint32Array(data.buffer);
     const source = new Uint32Array(picture.buffer);
-    const firstColumn = columns.first[x0];
-    const lastColumn = Math.min(columns.first[x1 - 1] + 1, width - 1);
-    // The one colour of picture row r over the columns shown, or -1 where it has several.
-    const oneColour = (r) => {
+    // Picture row r across the device columns: `colours`, each column's colour where it takes
+    // one whole; `mixed`, the columns that take two, and their channels (`any`: some do). Rows
+    // are taken from the top down, a device row at most two of them: two lines, reused, are
+    // enough, row r in line r % 2.
+    const lines = out.lines;
+    lines[0].row = -1;
+    lines[1].row = -1;
+    const first = columns.first;
+    const share = columns.share;
+    const firstColumn = first[x0];
+    const lastColumn = Math.min(first[x1 - 1] + 1, width - 1);
+    const line = (r) => {
+      const found = lines[r % 2];
+      if (found.row === r) return found;
+      const { colours, mixed, channels } = found;
+      found.row = r;
+      if (found.any) mixed.fill(0);
+      found.any = false;
       const row = r * width;
-      const colour = source[row + firstColumn];
-      for (let x = firstColumn + 1; x <= lastColumn; ++x) {
-        if (source[row + x] !== colour) return -1;
+      // A row of one colour over the columns shown (as most of the screen's black is) is that
+      // colour throughout: one look at each picture pixel, none at each device pixel.
+      const one = source[row + firstColumn];
+      let x = firstColumn + 1;
+      while (x <= lastColumn && source[row + x] === one) ++x;
+      if (x > lastColumn) {
+        colours.fill(one);
+        return found;
       }
-      return colour;
-    };
-    // Picture row r mixed across the device columns, three unrounded channels a column.
-    const mixes = new Map();
-    const mixed = (r) => {
-      let mix = mixes.get(r);
-      if (mix) return mix;
-      mix = new Float64Array(3 * across);
-      const row = r * width;
-      for (let x = x0, i = 0; x < x1; ++x, i += 3) {
-        const left = columns.first[x];
-        const wx = columns.share[x];
+      for (let d = x0, i = 0; d < x1; ++d, ++i) {
+        const left = first[d];
+        const colour = source[row + left];
+        colours[i] = colour;
+        const wx = share[d];
+        if (wx === 1 || left + 1 >= width || source[row + left + 1] === colour) continue;
+        found.any = true;
+        mixed[i] = 1;
         const from = 4 * (row + left);
-        if (wx === 1) {
-          mix[i] = picture[from];
-          mix[i + 1] = picture[from + 1];
-          mix[i + 2] = picture[from + 2];
-          continue;
-        }
-        const next = left + 1 < width ? from + 4 : from;
-        mix[i] = picture[from] * wx + picture[next] * (1 - wx);
-        mix[i + 1] = picture[from + 1] * wx + picture[next + 1] * (1 - wx);
-        mix[i + 2] = picture[from + 2] * wx + picture[next + 2] * (1 - wx);
+        channels[3 * i] = picture[from] * wx + picture[from + 4] * (1 - wx);
+        channels[3 * i + 1] = picture[from + 1] * wx + picture[from + 5] * (1 - wx);
+        channels[3 * i + 2] = picture[from + 2] * wx + picture[from + 6] * (1 - wx);
       }
-      mixes.delete(r - 2);  // rows are taken from the top down: two at a time are enough
-      mixes.set(r, mix);
-      return mix;
+      return found;
     };
+    // Channel c of column i of a line, unrounded.
+    const channel = (l, i, c) => (l.mixed[i] === 1 ? l.channels[3 * i + c]
+                                                   : (l.colours[i] >>> (8 * c)) & 255);
     let wholeRowAbove = -1;  // the picture row the device row above showed whole, if it did
     let at = 0;
     for (let y = y0; y < y1; ++y, at += across) {
@@ -167,32 +185,42 @@ export function attach(canvas, width, height,
         continue;
       }
       wholeRowAbove = wy === 1 ? top : -1;
-      const below = top + 1 < height ? top + 1 : top;
-      const colour = oneColour(top);
-      if (colour !== -1 && (wy === 1 || oneColour(below) === colour)) {
-        whole.fill(colour, at, at + across);
+      const upper = line(top);
+      const lower = wy === 1 || top + 1 >= height ? upper : line(top + 1);
+      if (upper === lower && !upper.any) {
+        whole.set(upper.colours, at);
         continue;
       }
-      const upper = mixed(top);
-      if (wy === 1) {
-        for (let i = 0, o = 4 * at; i < 3 * across; i += 3, o += 4) {
-          data[o] = upper[i];  // the clamped array rounds
-          data[o + 1] = upper[i + 1];
-          data[o + 2] = upper[i + 2];
-          data[o + 3] = 255;
-        }
-        continue;
-      }
-      const lower = mixed(below);
       const wl = 1 - wy;
-      for (let i = 0, o = 4 * at; i < 3 * across; i += 3, o += 4) {
-        data[o] = upper[i] * wy + lower[i] * wl;
-        data[o + 1] = upper[i + 1] * wy + lower[i + 1] * wl;
-        data[o + 2] = upper[i + 2] * wy + lower[i + 2] * wl;
+      for (let i = 0, o = 4 * at; i < across; ++i, o += 4) {
+        const colour = upper.colours[i];
+        if (colour === lower.colours[i] && upper.mixed[i] === 0 && lower.mixed[i] === 0) {
+          whole[at + i] = colour;
+          continue;
+        }
+        // The clamped array rounds.
+        data[o] = channel(upper, i, 0) * wy + channel(lower, i, 0) * wl;
+        data[o + 1] = channel(upper, i, 1) * wy + channel(lower, i, 1) * wl;
+        data[o + 2] = channel(upper, i, 2) * wy + channel(lower, i, 2) * wl;
         data[o + 3] = 255;
       }
     }
-    context.putImageData(out, x0, y0);
+    context.putImageData(out.image, x0, y0, 0, 0, across, y1 - y0);
+  }
+
+  // The pixels a paint of `across` x `down` device pixels writes, and its two lines: kept from
+  // one paint to the next of the same width (the bands of a frame), so that a frame's bands do
+  // not each leave a few hundred kilobytes for the garbage collector; a whole large canvas's
+  // worth (a repaint after a resize) is not kept.
+  let kept = null;
+  function scratch(across, down) {
+    if (kept !== null && kept.image.width === across && kept.image.height >= down) return kept;
+    const image = context.createImageData(across, down);
+    const line = () => ({ row: -1, any: false, colours: new Uint32Array(across),
+                          mixed: new Uint8Array(across), channels: new Float64Array(3 * across) });
+    const made = { image, data: image.data, lines: [line(), line()] };
+    if (across * down <= 1 << 18) kept = made;
+    return made;
   }
 
   // The same where the canvas is smaller than the picture on an axis: each device pixel the
@@ -337,7 +365,7 @@ export function attach(canvas, width, height,
                    Math.min(pending[2], dy0), Math.max(pending[3], dy1)];
       } else if (bandPixels > 0 && (dx1 - dx0) * (dy1 - dy0) > bandPixels) {
         pending = [dx0, dx1, dy0, dy1];
-        paintBand();
+        nextTask.port2.postMessage(null);
       } else {
         paint(dx0, dx1, dy0, dy1);
         painted();
