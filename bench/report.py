@@ -4,7 +4,7 @@ its goal where it has one, from what the run left in its work folder.
 
 The suites' figures come from Google Benchmark's JSON (--benchmark_out_format=json); the window
 probe's, the clock counter's and the X server's from their "key value key value" lines; peak
-memory from /usr/bin/time -v; processor time from bash's `time` ("user system").
+memory from /usr/bin/time -v; the idle terminal's from bench/terminal_idle.py's lines.
 
 Usage: bench/report.py WORK --rounds N --terminal-seconds S --idle-seconds S --lag-seconds S
                        [--web-skipped]
@@ -96,15 +96,6 @@ def peak_rss(path):
     """The peak resident set sizes in KiB that /usr/bin/time -v wrote, one a run."""
     return [number(line.split()[-1]) for line in lines_of(path)
             if "Maximum resident set size" in line]
-
-
-def cpu_ms(path):
-    """bash's `time` as "user system" seconds: the processor time in whole ms."""
-    for line in lines_of(path):
-        words = line.split()
-        if len(words) >= 2 and number(words[0]) is not None and number(words[1]) is not None:
-            return int("%.0f" % ((number(words[0]) + number(words[1])) * 1000))
-    return None
 
 
 # ---- writing figures --------------------------------------------------------------------------
