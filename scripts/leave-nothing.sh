@@ -10,6 +10,9 @@ set -uo pipefail
 
 mark=$$-$RANDOM$RANDOM
 private=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-run.XXXXXX") || exit 1
+# Other users may pass through it to what a test made for them, as through /tmp (the tests that
+# write as another user, run as root), but not list it.
+chmod 0711 "$private"
 
 # The processes of this user that carry the run's mark, as "PID COMMAND LINE".
 marked() {
