@@ -10,9 +10,9 @@ set -uo pipefail
 
 mark=$$-$RANDOM$RANDOM
 private=$(mktemp -d "${TMPDIR:-/tmp}/narrowfont-run.XXXXXX") || exit 1
-# It stands in for /tmp, so it is open to all as /tmp is (sticky, world-writable): tests that
-# write as other users reach their folders in it, which mktemp's 0700 would refuse them.
-chmod 1777 "$private" || exit 1
+# Other users may pass through it to what a test made for them, as through /tmp (the tests that
+# write as another user, run as root), but not list it.
+chmod 0711 "$private"
 
 # The processes of this user that carry the run's mark, as "PID COMMAND LINE".
 marked() {

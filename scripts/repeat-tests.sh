@@ -15,15 +15,16 @@ cd "$(dirname "$0")/.."
 times=5
 cores=0,1
 presets=()
-while getopts "n:c:p:" option; do
-  case $option in
-    n) times=$OPTARG ;;
-    c) cores=$OPTARG ;;
-    p) presets+=("$OPTARG") ;;
-    *) sed -n 's/^# Usage: //p' "$0" >&2; exit 2 ;;
+# Its own options first; whatever follows goes to ctest.
+while [[ $# -ge 2 ]]; do
+  case $1 in
+    -n) times=$2 ;;
+    -c) cores=$2 ;;
+    -p) presets+=("$2") ;;
+    *) break ;;
   esac
+  shift 2
 done
-shift $((OPTIND - 1))
 [[ ${#presets[@]} -gt 0 ]] || presets=(test sanitized)
 
 for preset in "${presets[@]}"; do
