@@ -267,19 +267,8 @@ class ProgramOverASlowLink : public ProgramOverSsh, public ::testing::WithParamI
   // Presses q and waits for the picture to go; how long that took (recorded), or nullopt if it
   // stayed.
   std::optional<std::chrono::milliseconds> KeyUntilThePictureIsGone() {
-    // xdotool types into the window under the pointer.
-    const auto box = run_->WindowBox();
-    if (!box) return std::nullopt;
-    Launch key;
-    key.arguments = {"xdotool",
-                     "mousemove",
-                     std::to_string(box->x + box->width / 2),
-                     std::to_string(box->y + box->height / 2),
-                     "key",
-                     "q"};
-    key.environment = {{"DISPLAY", run_->display_name()}};
     const auto pressed = std::chrono::steady_clock::now();
-    if (!RunTool(key) || !Eventually([&] { return PicturePixels(*run_) == 0; }, 15s)) {
+    if (!run_->PressKey("q") || !Eventually([&] { return PicturePixels(*run_) == 0; }, 15s)) {
       return std::nullopt;
     }
     const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(

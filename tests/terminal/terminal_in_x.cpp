@@ -260,18 +260,23 @@ ShownPicture TerminalInX::WaitForPicture(int scale_x, int scale_y, int margin,
   return shown;
 }
 
-std::string TerminalInX::EndWithKey() {
+bool TerminalInX::PressKey(const std::string& key) {
   const auto box = WindowBox();
-  if (!box) return "no window";
-  Launch key;
-  key.arguments = {"xdotool",
-                   "mousemove",
-                   std::to_string(box->x + box->width / 2),
-                   std::to_string(box->y + box->height / 2),
-                   "key",
-                   "q"};
-  key.environment = {{"DISPLAY", server_->display_name()}};
-  if (!RunTool(key)) return "xdotool failed";
+  if (!box) return false;
+  Launch press;
+  press.arguments = {"xdotool",
+                     "mousemove",
+                     std::to_string(box->x + box->width / 2),
+                     std::to_string(box->y + box->height / 2),
+                     "key",
+                     key};
+  press.environment = {{"DISPLAY", server_->display_name()}};
+  return RunTool(press);
+}
+
+std::string TerminalInX::EndWithKey() {
+  if (!WindowBox()) return "no window";
+  if (!PressKey("q")) return "xdotool failed";
   if (!Eventually([&] { return std::filesystem::exists(scratch_ / "after"); }, 30s)) {
     return "the program did not end at a key";
   }

@@ -76,6 +76,9 @@ class TerminalInX {
   // The picture `Eventually` reads as the headless frame, else the last faults.
   ShownPicture WaitForPicture(int scale_x, int scale_y, int margin,
                               const std::string& other_than_time = "");
+  // Presses `key` (an xdotool key name) in the window, with the pointer over it, as xdotool
+  // types into the window under the pointer: false when there is no window or xdotool failed.
+  bool PressKey(const std::string& key);
   // Presses a key in the window and waits for the program to end: "" when it ended with status 0
   // and gave the terminal back with the settings it found, else what went wrong.
   std::string EndWithKey();
